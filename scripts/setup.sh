@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Geolark needs to build, run and test, when any is missing.
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev
+  libexiv2-dev libzip-dev zipcmp zipmerge ziptool
+  libgtest-dev libbenchmark-dev
+  xvfb xauth
+)
+if [[ "${1:-}" == "--test" ]]; then
+  PACKAGES+=(gpsbabel libimage-exiftool-perl imagemagick unzip chromium gpscorrelate
+             clang libclang-rt-14-dev nodejs npm)
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

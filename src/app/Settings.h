@@ -1,0 +1,42 @@
+// The program's settings and the units of measure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace geolark {
+
+inline constexpr std::string_view kAppTitle = "Geolark GPS Application Software";
+
+struct TSettings {
+  int TimeZoneDifferent = 0;       // hours to take from a log time to get universal time
+  int RecordInterval = 1;          // the exports keep every n-th record of the view
+  double DayLightSavingTime = 0.0; // hours, handed to the device library at a download
+  int MesureUnit = 0;              // unit of measure, see UnitOfMeasure
+  std::string GoogleEarthPath;
+};
+
+// Where settings live; value names are matched without regard to case by implementations.
+class ISettingsStorage {
+ public:
+  virtual ~ISettingsStorage() = default;
+  virtual std::optional<int> ReadInteger(std::string_view name) = 0;
+  virtual std::optional<double> ReadDouble(std::string_view name) = 0;
+  virtual std::optional<std::string> ReadString(std::string_view name) = 0;
+  virtual void WriteInteger(std::string_view name, int value) = 0;
+  virtual void WriteDouble(std::string_view name, double value) = 0;
+  virtual void WriteString(std::string_view name, std::string_view value) = 0;
+};
+
+struct UnitOfMeasure {
+  std::string_view name;      // as the parameters dialog lists it
+  std::string_view distance;  // unit texts of the summary, each with its leading blank
+  std::string_view altitude;
+  std::string_view speed;
+};
+
+// 0 metric, 1 imperial, 2 nautical; any other index: kilometres and no unit texts.
+const UnitOfMeasure& UnitOf(int mesureUnit);
+
+}  // namespace geolark

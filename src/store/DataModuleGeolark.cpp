@@ -1,0 +1,182 @@
+#include "store/DataModuleGeolark.h"
+
+#include <cmath>
+
+#include "store/TextForms.h"
+
+namespace geolark {
+
+TdmGeolark::TdmGeolark() {
+  CDSGeolark.SetPredicate([this](const LogRecord& r) { return CDSGeolarkFilterRecord(r); });
+}
+
+void TdmGeolark::LoadNav(const std::string& fileName) {
+  CDSGeolark.Close();
+  LoadData(ReadNavFile(fileName));
+}
+
+void TdmGeolark::LoadData(LogData data) {
+  CDSGeolark.Open(std::move(data));
+  CDSGeolark.SetFiltered(true);
+}
+
+bool TdmGeolark::CDSGeolarkFilterRecord(const LogRecord& r) const {
+  const int mode = r.IsNull(LogRecord::kModeNull) ? 0 : r.mode;
+  switch (FilterType) {
+    case kFilterPoi:
+      return mode == -1;
+    case kFilterAll:
+      return mode > 0;
+    case kFilterMode:
+      return mode == FilterMode;
+    case kFilterJourney:
+      return mode == FilterMode &&
+             (r.IsNull(LogRecord::kJourneyNull) ? 0 : r.journeyIndex) == FilterJourney;
+    case kFilterRange: {
+      if (r.dateTime < FilterStart || r.dateTime > FilterEnd) return false;
+      const double s = RoundHalfEven(r.IsNull(LogRecord::kSpeedNull) ? 0.0 : r.speed);
+      return SpeedOver <= s && s <= SpeedLower;
+    }
+    default:
+      return false;
+  }
+}
+
+void TdmGeolark::LogFiltering() {
+  if (!CDSGeolark.Active()) return;
+  ResetParameters();
+  CDSGeolark.DisableControls();
+  if (FilterType == kFilterPoi) {
+    CDSGeolark.Refilter();
+  } else {
+    CDSGeolark.Refilter([this](const LogRecord& r) { JourneyStatistic(r); });
+  }
+  if (!CDSGeolark.IsEmpty()) {
+    CDSGeolark.Last();
+    if (CDSGeolark.Current().dateTime != kNullDateTime) FilterEnd = CDSGeolark.Current().dateTime;
+    CDSGeolark.First();
+    if (CDSGeolark.Current().dateTime != kNullDateTime) {
+      FilterStart = CDSGeolark.Current().dateTime;
+    }
+  }
+  Stats.Finish();
+  CDSGeolark.EnableControls();
+}
+
+void TdmGeolark::SelectAllModes() {
+  FilterType = kFilterAll;
+  LogFiltering();
+}
+
+void TdmGeolark::SelectMode(int mode) {
+  FilterType = kFilterMode;
+  FilterMode = mode;
+  LogFiltering();
+}
+
+void TdmGeolark::SelectJourney(int mode, int journey) {
+  FilterType = kFilterJourney;
+  FilterMode = mode;
+  FilterJourney = journey;
+  LogFiltering();
+}
+
+void TdmGeolark::SelectRange(DateTime start, DateTime end, int speedOver, int speedLower) {
+  FilterStart = start;
+  FilterEnd = end;
+  SpeedOver = speedOver;
+  SpeedLower = speedLower;
+  FilterType = kFilterRange;
+  LogFiltering();
+  RangeFilterActive = true;
+}
+
+void TdmGeolark::SelectPointsOfInterest() {
+  FilterType = kFilterPoi;
+  LogFiltering();
+  RangeFilterActive = false;
+}
+
+int TdmGeolark::ModeOfName(std::string_view text) const {
+  for (int m = 1; m <= 4; ++m) {
+    if (ModeNames[static_cast<std::size_t>(m)] == text) return m;
+  }
+  return 0;
+}
+
+std::string TdmGeolark::ModeName(int mode) const {
+  if (mode >= 1 && mode <= 4) return ModeNames[static_cast<std::size_t>(mode)];
+  // Modes above 4 have no name of their own.
+  return "Mode " + std::to_string(mode);
+}
+
+std::string JourneyText(int journey, DateTime start) {
+  std::string out;
+  if (journey < 10) {
+    out = "00";
+  } else if (journey < 100) {
+    out = "0";
+  }
+  AppendInteger(out, journey);
+  out.push_back('.');
+  AppendNavDateTime(out, start);
+  return out;
+}
+
+std::vector<std::string> TdmGeolark::GetFieldList() {
+  const LogRecord& r = CDSGeolark.Current();
+  std::vector<std::string> path{"All", ModeName(r.IsNull(LogRecord::kModeNull) ? 1 : r.mode)};
+  const int journey = r.IsNull(LogRecord::kJourneyNull) ? 0 : r.journeyIndex;
+  if (!runOpen_ || journey != runJourney_) {
+    runOpen_ = true;
+    runJourney_ = journey;
+    runText_ = JourneyText(journey, r.dateTime);
+  }
+  path.push_back(runText_);
+  return path;
+}
+
+const TTreeNode* TdmGeolark::CreateDBTree(TJourneyTree& tree) {
+  CDSGeolark.DisableControls();
+  tree.Clear();
+  runOpen_ = false;
+  if (CDSGeolark.Active()) {
+    for (CDSGeolark.First(); !CDSGeolark.Eof(); CDSGeolark.Next()) {
+      AddTreePath(tree, GetFieldList(), nullptr, false);
+    }
+  }
+  tree.Sort();
+  const TTreeNode* selected = nullptr;
+  if (CDSGeolark.RecordCount() > 1) {
+    selected = tree.NodeAt(1);
+    if (!selected) selected = tree.NodeAt(0);
+  }
+  CDSGeolark.First();
+  CDSGeolark.EnableControls();
+  return selected;
+}
+
+void TdmGeolark::ApplyTreeNode(const TTreeNode& node) {
+  RangeFilterActive = false;
+  if (node.level == 0) {
+    FilterType = kFilterAll;
+  } else if (node.level == 1) {
+    FilterType = kFilterMode;
+    if (const int m = ModeOfName(node.text)) FilterMode = m;
+  } else {
+    // The journey number is the text's first part, parts being separated by "." and blanks.
+    const std::string first = node.text.substr(0, node.text.find_first_of(". "));
+    std::int32_t journey = 0;
+    if (!ParseNavInteger(first, journey)) {
+      throw GeolarkError("'" + first + "' is not a valid integer value");
+    }
+    FilterType = kFilterJourney;
+    if (node.parent) {
+      if (const int m = ModeOfName(node.parent->text)) FilterMode = m;
+    }
+    FilterJourney = journey;
+  }
+  LogFiltering();
+}
+
+}  // namespace geolark

@@ -1,0 +1,314 @@
+#include "store/NavFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "store/TextForms.h"
+
+namespace geolark {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Strip(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string LineError(const std::string& fileName, std::size_t line, const char* what) {
+  return "Cannot load \"" + fileName + "\": line " + std::to_string(line) + " " + what + ".";
+}
+
+class NavParser {
+ public:
+  NavParser(LogData& data, const std::string& fileName) : data_(data), fileName_(fileName) {}
+
+  // One logical line without its terminator; `line` is the number of its first physical line.
+  void ParseLine(std::string_view text, std::size_t line) {
+    if (text.empty()) return;
+    if (text.size() > kMaxNavLineLength) {
+      throw GeolarkError(LineError(fileName_, line, "is longer than 16382 characters"));
+    }
+    std::array<std::string_view, kFieldCount> columns{};
+    std::size_t count = 0;
+    std::size_t start = 0;
+    bool quoted = false;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i <= n; ++i) {
+      if (i == n || (text[i] == ',' && !quoted)) {
+        if (count < kFieldCount) columns[count] = Strip(text.substr(start, i - start));
+        ++count;
+        start = i + 1;
+      } else if (text[i] == '"') {
+        if (quoted && i + 1 < n && text[i + 1] == '"') {
+          ++i;  // a doubled quote inside a quoted section
+        } else {
+          quoted = !quoted;
+        }
+      }
+    }
+    if (count > kMaxNavColumns) {
+      throw GeolarkError(LineError(fileName_, line, "has more than 120 columns"));
+    }
+    data_.records.push_back(MakeRecord(columns));
+  }
+
+ private:
+  LogRecord MakeRecord(const std::array<std::string_view, kFieldCount>& c) {
+    LogRecord r;
+    if (auto dt = ParseNavDateTime(c[0])) r.dateTime = *dt;
+    r.SetNull(LogRecord::kLongitudeNull, !ParseNavFloat(c[1], r.longitude));
+    r.SetNull(LogRecord::kLatitudeNull, !ParseNavFloat(c[3], r.latitude));
+    r.SetNull(LogRecord::kSpeedNull, !ParseNavFloat(c[6], r.speed));
+    r.SetNull(LogRecord::kAltitudeNull, !ParseNavInteger(c[5], r.altitude));
+    r.SetNull(LogRecord::kModeNull, !ParseNavInteger(c[7], r.mode));
+    r.SetNull(LogRecord::kJourneyNull, !ParseNavInteger(c[8], r.journeyIndex));
+    r.ew = OneChar(c[2]);
+    r.ns = OneChar(c[4]);
+    if (!c[9].empty() || !c[10].empty() || !c[11].empty()) {
+      RecordTexts t{ParseNavText(c[9], kTextFieldWidth), ParseNavText(c[10], kTextFieldWidth),
+                    ParseNavText(c[11], kTextFieldWidth)};
+      if (!t.Empty()) {
+        r.texts = static_cast<std::uint32_t>(data_.texts.size());
+        data_.texts.push_back(std::move(t));
+      }
+    }
+    return r;
+  }
+
+  static char OneChar(std::string_view column) {
+    if (column.empty()) return 0;
+    if (column.size() >= 2 && column.front() == '"' && column.back() == '"') {
+      const std::string t = ParseNavText(column, 1);
+      return t.empty() ? 0 : t[0];
+    }
+    return column[0];
+  }
+
+  LogData& data_;
+  const std::string& fileName_;
+};
+
+// Splits nav text into logical lines: CR LF, lone LF or lone CR end a line outside quoted sections.
+template <typename Sink>
+void SplitLines(std::string_view content, Sink&& sink) {
+  std::size_t line = 1;
+  std::size_t start = 0;
+  std::size_t startLine = 1;
+  bool quoted = false;
+  const char* p = content.data();
+  const std::size_t n = content.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = p[i];
+    if (c == '"') {
+      quoted = !quoted;  // a doubled quote toggles twice: the state is the same
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      if (quoted) {
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+        ++line;
+        ++i;
+        continue;
+      }
+      sink(content.substr(start, i - start), startLine);
+      if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+      ++i;
+      ++line;
+      start = i;
+      startLine = line;
+    } else {
+      // Fast path: skip ordinary bytes.
+      ++i;
+      while (i < n) {
+        const char d = p[i];
+        if (d == '"' || d == '\r' || d == '\n') break;
+        ++i;
+      }
+    }
+  }
+  if (start < n) {
+    std::string_view last = content.substr(start);
+    // CR and LF inside an unterminated quoted section end the file's last line.
+    while (!last.empty() && (last.back() == '\r' || last.back() == '\n')) last.remove_suffix(1);
+    sink(last, startLine);
+  }
+}
+
+}  // namespace
+
+bool ParseNavFloat(std::string_view column, double& value) {
+  value = 0;
+  char buf[64];
+  std::size_t n = 0;
+  for (char c : column) {
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'E' || c == 'e' || c == '.') {
+      if (n + 2 >= sizeof(buf)) return false;  // no valid number is that long
+      buf[n++] = c;
+    }
+  }
+  if (n == 0) return false;
+  if (buf[n - 1] == '-' || buf[n - 1] == '.') buf[n++] = '0';
+  // [sign] digits [. digits] [(E|e) [sign] digits], at least one mantissa digit
+  std::size_t i = 0;
+  bool negative = false;
+  if (buf[i] == '+' || buf[i] == '-') negative = buf[i++] == '-';
+  const std::size_t mantissa = i;
+  std::size_t digits = 0;
+  while (i < n && buf[i] >= '0' && buf[i] <= '9') ++i, ++digits;
+  if (i < n && buf[i] == '.') {
+    ++i;
+    while (i < n && buf[i] >= '0' && buf[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (buf[i] == 'E' || buf[i] == 'e')) {
+    ++i;
+    if (i < n && (buf[i] == '+' || buf[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < n && buf[i] >= '0' && buf[i] <= '9') ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != n) return false;
+  // from_chars takes no '+' anywhere but after the exponent mark; the mantissa sign is ours.
+  double v = 0;
+  auto res = std::from_chars(buf + mantissa, buf + n, v, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large is no valid number; too small is zero.
+    bool tiny = false;
+    for (std::size_t k = mantissa; k < n; ++k) {
+      if ((buf[k] == 'e' || buf[k] == 'E') && k + 1 < n && buf[k + 1] == '-') tiny = true;
+    }
+    if (!tiny) return false;
+    v = 0;
+  } else if (res.ec != std::errc() || res.ptr != buf + n) {
+    return false;
+  }
+  value = negative ? -v : v;
+  if (value == 0) value = 0;  // no negative zero
+  return true;
+}
+
+bool ParseNavInteger(std::string_view column, std::int32_t& value) {
+  value = 0;
+  if (column.empty()) return false;
+  std::size_t i = 0;
+  bool negative = false;
+  if (column[0] == '+' || column[0] == '-') negative = column[i++] == '-';
+  if (i == column.size()) return false;
+  std::int64_t v = 0;
+  for (; i < column.size(); ++i) {
+    const char c = column[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+    if (v > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<std::int32_t>::max()) return false;
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+std::string ParseNavText(std::string_view column, std::size_t width) {
+  std::string out;
+  if (column.size() >= 2 && column.front() == '"' && column.back() == '"') {
+    column = column.substr(1, column.size() - 2);
+    out.reserve(column.size());
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      out.push_back(column[i]);
+      if (column[i] == '"' && i + 1 < column.size() && column[i + 1] == '"') ++i;
+    }
+  } else {
+    out.assign(column);
+  }
+  if (out.size() > width) out.resize(width);
+  return out;
+}
+
+LogData ParseNav(std::string_view content, const std::string& fileName) {
+  LogData data;
+  // Every record ends a line: reserving for the line count avoids growing a large vector twice.
+  const auto lf = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+  const auto cr = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\r'));
+  data.records.reserve(std::max(lf, cr) + 1);
+  NavParser parser(data, fileName);
+  SplitLines(content, [&](std::string_view line, std::size_t number) {
+    parser.ParseLine(line, number);
+  });
+  return data;
+}
+
+LogData ReadNavFile(const std::string& fileName) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    if (errno == ENOENT) return LogData{};
+    throw GeolarkError("Cannot open \"" + fileName + "\": " + std::strerror(errno) + ".");
+  }
+  std::string content;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0) content.reserve(static_cast<std::size_t>(size));
+    std::fseek(file.get(), 0, SEEK_SET);
+  }
+  char chunk[1 << 16];
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof(chunk), file.get());
+    content.append(chunk, got);
+    if (got < sizeof(chunk)) break;
+  }
+  if (std::ferror(file.get())) {
+    throw GeolarkError("Cannot read \"" + fileName + "\" to its end: " + std::strerror(errno) +
+                       ".");
+  }
+  return ParseNav(content, fileName);
+}
+
+void AppendNavText(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void AppendNavLine(std::string& out, const LogRecord& r, const RecordTexts& t, LineFormat format) {
+  AppendNavDateTime(out, r.dateTime);
+  out.push_back(',');
+  if (!r.IsNull(LogRecord::kLongitudeNull)) AppendFloatText(out, r.longitude);
+  out.push_back(',');
+  AppendNavText(out, r.EW());
+  out.push_back(',');
+  if (!r.IsNull(LogRecord::kLatitudeNull)) AppendFloatText(out, r.latitude);
+  out.push_back(',');
+  AppendNavText(out, r.NS());
+  out.push_back(',');
+  if (!r.IsNull(LogRecord::kAltitudeNull)) AppendInteger(out, r.altitude);
+  out.push_back(',');
+  if (!r.IsNull(LogRecord::kSpeedNull)) AppendFloatText(out, r.speed);
+  if (format == LineFormat::Nav) {
+    out.push_back(',');
+    if (!r.IsNull(LogRecord::kModeNull)) AppendInteger(out, r.mode);
+    out.push_back(',');
+    if (!r.IsNull(LogRecord::kJourneyNull)) AppendInteger(out, r.journeyIndex);
+    out.push_back(',');
+    AppendNavText(out, t.path);
+    out.push_back(',');
+    AppendNavText(out, t.filename);
+    out.push_back(',');
+    AppendNavText(out, t.reserved);
+  }
+  out.append("\r\n");
+}
+
+}  // namespace geolark

@@ -1,0 +1,145 @@
+#include "store/TextForms.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace geolark {
+
+void AppendFloatText(std::string& out, double value) {
+  if (value == 0 || !std::isfinite(value)) {
+    // Log values are finite; zero (of either sign) is written "0".
+    out.push_back('0');
+    return;
+  }
+  // 15 significant digits, correctly rounded: d.dddddddddddddde±x
+  std::array<char, 40> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
+                           std::chars_format::scientific, 14);
+  std::string_view sci(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  const bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  const std::size_t epos = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
+                  exponent);
+  std::array<char, 16> digits{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < epos; ++i) {
+    if (sci[i] != '.') digits[n++] = sci[i];
+  }
+  while (n > 1 && digits[n - 1] == '0') --n;
+
+  if (negative) out.push_back('-');
+  if (exponent < -5 || exponent >= 15) {
+    out.push_back(digits[0]);
+    if (n > 1) {
+      out.push_back('.');
+      out.append(digits.data() + 1, n - 1);
+    }
+    out.push_back('E');
+    out.push_back(exponent < 0 ? '-' : '+');
+    AppendInteger(out, std::abs(exponent));
+  } else if (exponent < 0) {
+    out.append("0.");
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits.data(), n);
+  } else {
+    const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
+    if (n <= intDigits) {
+      out.append(digits.data(), n);
+      out.append(intDigits - n, '0');
+    } else {
+      out.append(digits.data(), intDigits);
+      out.push_back('.');
+      out.append(digits.data() + intDigits, n - intDigits);
+    }
+  }
+}
+
+std::string FloatToText(double value) {
+  std::string out;
+  AppendFloatText(out, value);
+  return out;
+}
+
+void AppendInteger(std::string& out, std::int64_t value) {
+  std::array<char, 24> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+  out.append(buf.data(), res.ptr);
+}
+
+double RoundHalfEven(double value) {
+  // nearbyint follows the default rounding mode, which is to nearest, ties to even.
+  return std::nearbyint(value);
+}
+
+double RoundHalfEvenTo(double value, int decimals) {
+  if (!std::isfinite(value) || decimals < 0 || decimals > 9) return value;
+  // Judged on the value's shortest decimal digits, so that 2.675 (stored as 2.67499999...) counts
+  // as a half, the way a user reads the number; the kept digits are taken from the text exactly.
+  std::array<char, 400> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                           std::chars_format::fixed);
+  const std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.size() - dot - 1 <= static_cast<std::size_t>(decimals) ||
+      dot > 15) {
+    return value;
+  }
+  std::int64_t kept = 0;
+  for (std::size_t i = 0; i < dot + 1 + static_cast<std::size_t>(decimals); ++i) {
+    if (text[i] != '.') kept = kept * 10 + (text[i] - '0');
+  }
+  const std::string_view rest = text.substr(dot + 1 + static_cast<std::size_t>(decimals));
+  const bool half = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string_view::npos;
+  if (rest[0] > '5' || (rest[0] == '5' && !half) || (half && kept % 2 != 0)) ++kept;
+  const double magnitude = static_cast<double>(kept) / std::pow(10.0, decimals);
+  return value < 0 && kept != 0 ? -magnitude : magnitude;
+}
+
+std::string DecodeLogText(std::string_view bytes) {
+  // Valid UTF-8 passes unchanged.
+  std::size_t i = 0;
+  bool valid = true;
+  while (i < bytes.size() && valid) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) {
+      valid = false;
+      break;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) valid = false;
+    }
+    if (len == 2 && c < 0xC2) valid = false;
+    i += len;
+  }
+  if (valid) return std::string(bytes);
+  static constexpr char16_t kCp1252High[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    char32_t cp = c;
+    if (c >= 0x80 && c < 0xA0) cp = kCp1252High[c - 0x80];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace geolark
