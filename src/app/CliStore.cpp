@@ -9,7 +9,9 @@ namespace geolark::cli {
 
 namespace {
 
-void Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 std::string TakeLogFile(Args& args, const char* command) {
   if (args.empty() || args[0].rfind("--", 0) == 0) {

@@ -10,10 +10,10 @@ namespace geolark {
 inline constexpr std::string_view kAppTitle = "Geolark GPS Application Software";
 
 struct TSettings {
-  int TimeZoneDifferent = 0;       // hours to take from a log time to get universal time
-  int RecordInterval = 1;          // the exports keep every n-th record of the view
-  double DayLightSavingTime = 0.0; // hours, handed to the device library at a download
-  int MesureUnit = 0;              // unit of measure, see UnitOfMeasure
+  int TimeZoneDifferent = 0;        // hours to take from a log time to get universal time
+  int RecordInterval = 1;           // the exports keep every n-th record of the view
+  double DayLightSavingTime = 0.0;  // hours, handed to the device library at a download
+  int MesureUnit = 0;               // unit of measure, see UnitOfMeasure
   std::string GoogleEarthPath;
 };
 

@@ -27,7 +27,7 @@ struct TJourneyStatistics {
   long double TotalDistance = 0;
   std::int64_t TotalTripSeconds = 0;  // TotalTripTime, kept exact in whole seconds
   std::string TotalTripTimeText = "0:0:0";
-  std::int64_t MovedSeconds = 0;      // MovedTime, one second per moving record
+  std::int64_t MovedSeconds = 0;  // MovedTime, one second per moving record
   std::string MovedTimeText = "0:0:0";
   std::int64_t MovingCount = 0;
   std::int64_t AverageSpeed = 0;
@@ -42,9 +42,9 @@ struct TJourneyStatistics {
   double TotalTripTime() const { return static_cast<double>(TotalTripSeconds) / 86400.0; }
   double MovedTime() const { return static_cast<double>(MovedSeconds) / 86400.0; }
 
-  void Reset(int unit);                 // ResetParameters
-  void Add(const LogRecord& record);    // JourneyStatistic
-  void Finish();                        // rounds the total distance to 2 decimals, halves to even
+  void Reset(int unit);               // ResetParameters
+  void Add(const LogRecord& record);  // JourneyStatistic
+  void Finish();                      // rounds the total distance to 2 decimals, halves to even
 };
 
 struct SummaryLine {

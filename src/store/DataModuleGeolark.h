@@ -15,11 +15,11 @@ namespace geolark {
 
 // Kinds of selection.
 enum FilterKind : int {
-  kFilterPoi = -1,    // points of interest
-  kFilterAll = 0,     // all named modes
-  kFilterMode = 1,    // one mode
-  kFilterJourney = 2, // one journey of one mode
-  kFilterRange = 3,   // date-time and speed range
+  kFilterPoi = -1,     // points of interest
+  kFilterAll = 0,      // all named modes
+  kFilterMode = 1,     // one mode
+  kFilterJourney = 2,  // one journey of one mode
+  kFilterRange = 3,    // date-time and speed range
 };
 
 class TdmGeolark {
@@ -63,11 +63,11 @@ class TdmGeolark {
   void JourneyStatistic(const LogRecord& record) { Stats.Add(record); }
 
   // Selections as the commands set them.
-  void SelectAllModes();                         // kind 0
-  void SelectMode(int mode);                     // kind 1
-  void SelectJourney(int mode, int journey);     // kind 2
+  void SelectAllModes();                                                          // kind 0
+  void SelectMode(int mode);                                                      // kind 1
+  void SelectJourney(int mode, int journey);                                      // kind 2
   void SelectRange(DateTime start, DateTime end, int speedOver, int speedLower);  // kind 3
-  void SelectPointsOfInterest();                 // kind -1
+  void SelectPointsOfInterest();                                                  // kind -1
 
   // The journey tree: rebuilds `tree` from the view and returns the node that opening selects
   // (null when the view holds one record or none). The first record of the view is current after.

@@ -28,12 +28,13 @@ int DaysInMonth(int year, int month);
 bool IsValidDate(int year, int month, int day);
 
 // No range checks: the caller passes a valid calendar date and time of day.
-DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                        int second = 0);
+DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 DateParts DecodeDateTime(DateTime value);
 
 // Days (with fraction) since 1899-12-30, for computations that work in days.
-inline double ToDays(DateTime value) { return static_cast<double>(value) / kSecondsPerDay; }
+inline double ToDays(DateTime value) {
+  return static_cast<double>(value) / kSecondsPerDay;
+}
 
 // The nav date-time form "yyyy/mm/dd hh:nn:ss".
 std::string FormatNavDateTime(DateTime value);

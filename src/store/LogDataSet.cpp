@@ -87,8 +87,9 @@ bool TLogDataSet::MoveTo(std::size_t recNo) {
 }
 
 bool TLogDataSet::Locate(DateTime value) {
-  auto it = std::lower_bound(view_.begin(), view_.end(), value,
-                             [this](std::uint32_t id, DateTime t) { return records_[id].dateTime < t; });
+  auto it =
+      std::lower_bound(view_.begin(), view_.end(), value,
+                       [this](std::uint32_t id, DateTime t) { return records_[id].dateTime < t; });
   if (it == view_.end() || records_[*it].dateTime != value) return false;
   pos_ = static_cast<std::size_t>(it - view_.begin());
   eof_ = bof_ = false;
@@ -130,8 +131,9 @@ std::size_t TLogDataSet::UpperBoundInView(DateTime t) const {
 
 std::size_t TLogDataSet::FindInView(std::uint32_t id) const {
   const DateTime t = records_[id].dateTime;
-  auto it = std::lower_bound(view_.begin(), view_.end(), t,
-                             [this](std::uint32_t v, DateTime x) { return records_[v].dateTime < x; });
+  auto it = std::lower_bound(view_.begin(), view_.end(), t, [this](std::uint32_t v, DateTime x) {
+    return records_[v].dateTime < x;
+  });
   for (; it != view_.end() && records_[*it].dateTime == t; ++it) {
     if (*it == id) return static_cast<std::size_t>(it - view_.begin());
   }
@@ -140,8 +142,9 @@ std::size_t TLogDataSet::FindInView(std::uint32_t id) const {
 
 void TLogDataSet::RemoveFromOrderAndView(std::uint32_t id) {
   const DateTime t = records_[id].dateTime;
-  auto it = std::lower_bound(order_.begin(), order_.end(), t,
-                             [this](std::uint32_t v, DateTime x) { return records_[v].dateTime < x; });
+  auto it = std::lower_bound(order_.begin(), order_.end(), t, [this](std::uint32_t v, DateTime x) {
+    return records_[v].dateTime < x;
+  });
   while (it != order_.end() && *it != id) ++it;
   if (it != order_.end()) order_.erase(it);
   const std::size_t at = FindInView(id);

@@ -95,7 +95,7 @@ class TLogDataSet {
 
   bool active_ = false;
   bool filtered_ = false;
-  std::vector<LogRecord> records_;   // storage, in load order; deleted records stay unreferenced
+  std::vector<LogRecord> records_;  // storage, in load order; deleted records stay unreferenced
   std::vector<RecordTexts> texts_{RecordTexts{}};
   std::vector<std::uint32_t> order_;  // ids in time order
   std::vector<std::uint32_t> view_;   // ids of the view in time order

@@ -4,8 +4,8 @@ namespace geolark {
 
 std::string_view FieldName(Field field) {
   static constexpr std::array<std::string_view, kFieldCount> kNames = {
-      "GPS_DATETIME", "LONGITUDE",     "EW",   "LATITUDE", "NS",       "ALTITUDE",
-      "SPEED",        "MODE",          "JOURNEY_INDEX", "PATH", "FILENAME", "RESERVED"};
+      "GPS_DATETIME", "LONGITUDE",     "EW",   "LATITUDE", "NS",      "ALTITUDE", "SPEED",
+      "MODE",         "JOURNEY_INDEX", "PATH", "FILENAME", "RESERVED"};
   return kNames[static_cast<std::size_t>(field)];
 }
 

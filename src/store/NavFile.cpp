@@ -14,7 +14,9 @@ namespace geolark {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Strip(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -238,9 +240,8 @@ LogData ParseNav(std::string_view content, const std::string& fileName) {
   const auto cr = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\r'));
   data.records.reserve(std::max(lf, cr) + 1);
   NavParser parser(data, fileName);
-  SplitLines(content, [&](std::string_view line, std::size_t number) {
-    parser.ParseLine(line, number);
-  });
+  SplitLines(content,
+             [&](std::string_view line, std::size_t number) { parser.ParseLine(line, number); });
   return data;
 }
 

@@ -16,8 +16,8 @@ void AppendFloatText(std::string& out, double value) {
   }
   // 15 significant digits, correctly rounded: d.dddddddddddddde±x
   std::array<char, 40> buf{};
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                           std::chars_format::scientific, 14);
+  auto res =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, 14);
   std::string_view sci(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
   const bool negative = sci.front() == '-';
   if (negative) sci.remove_prefix(1);
@@ -85,8 +85,8 @@ double RoundHalfEvenTo(double value, int decimals) {
                            std::chars_format::fixed);
   const std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
   const std::size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.size() - dot - 1 <= static_cast<std::size_t>(decimals) ||
-      dot > 15) {
+  if (dot == std::string_view::npos ||
+      text.size() - dot - 1 <= static_cast<std::size_t>(decimals) || dot > 15) {
     return value;
   }
   std::int64_t kept = 0;
@@ -106,7 +106,11 @@ std::string DecodeLogText(std::string_view bytes) {
   bool valid = true;
   while (i < bytes.size() && valid) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    std::size_t len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 0;
     if (len == 0 || i + len > bytes.size()) {
       valid = false;
       break;

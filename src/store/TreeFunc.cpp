@@ -39,7 +39,9 @@ int CompareTreeText(std::string_view a, std::string_view b) {
   return 0;
 }
 
-void TJourneyTree::Sort() { SortLevel(top_); }
+void TJourneyTree::Sort() {
+  SortLevel(top_);
+}
 
 const TTreeNode* TJourneyTree::NodeAt(std::size_t index) const {
   const TTreeNode* found = nullptr;
