@@ -78,6 +78,10 @@ class TdmGeolark {
   // journey node's text does not begin with a number; the selection then stays as it was.
   void ApplyTreeNode(const TTreeNode& node);
 
+  // Track export (src/export): writes the view to baseFileName + the format's extension
+  // (1 nav, 2 csv, 3 gpx, 4 nmea, 5 kml); the file is written completely or not at all.
+  void ExportToFile(int format, const std::string& baseFileName);
+
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.
   int ModeOfName(std::string_view text) const;
   std::string ModeName(int mode) const;
