@@ -100,6 +100,28 @@ double RoundHalfEvenTo(double value, int decimals) {
   return value < 0 && kept != 0 ? -magnitude : magnitude;
 }
 
+bool ParseDecimalText(std::string_view text, double& value) {
+  value = 0;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return false;
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+  double v = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v)) {
+    return false;
+  }
+  // from_chars also takes "inf" and "nan"; a decimal number starts with a digit or ".".
+  if (!((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
 std::string DecodeLogText(std::string_view bytes) {
   // Valid UTF-8 passes unchanged.
   std::size_t i = 0;

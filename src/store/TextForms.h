@@ -20,6 +20,10 @@ double RoundHalfEven(double value);
 // Nearest multiple of 10^-decimals, halves to even, judged on the decimal digits of the value.
 double RoundHalfEvenTo(double value, int decimals);
 
+// Reads a decimal number: optional sign, digits with an optional "." and fraction, optional
+// exponent; blanks around it are allowed. False (value 0) for any other text.
+bool ParseDecimalText(std::string_view text, double& value);
+
 // Decodes single-byte log text for display: UTF-8 when it is valid UTF-8, else Windows-1252.
 std::string DecodeLogText(std::string_view bytes);
 

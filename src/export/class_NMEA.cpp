@@ -1,0 +1,116 @@
+#include "export/class_NMEA.h"
+
+#include <cmath>
+
+#include "store/AtomicFile.h"
+#include "store/TextForms.h"
+
+namespace geolark {
+
+namespace {
+
+// Rounds to k decimal places: divides by 10^-k, rounds to nearest (ties to even), multiplies back.
+double RoundTo(double value, int k) {
+  const double factor = std::pow(10.0, -k);
+  return RoundHalfEven(value / factor) * factor;
+}
+
+void AppendTwoDigits(std::string& out, int v) {
+  if (v < 10) out.push_back('0');
+  AppendInteger(out, v);
+}
+
+}  // namespace
+
+std::string NmeaChecksum(std::string_view body) {
+  unsigned char sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[sum >> 4], kHex[sum & 15]};
+}
+
+std::string TNMEA::ToNmea(std::string_view text, double& degree, double& minutes, double& seconds) {
+  double v = 0;
+  if (!ParseDecimalText(text, v)) v = -9999;
+  if (v == -9999) return "0";
+  const double d = std::trunc(v);
+  degree = d;
+  const double m = (v - d) * 60;
+  minutes = std::trunc(m);
+  seconds = RoundTo((m - std::trunc(m)) * 60, 2);
+  const double mm = RoundTo(m, 6);
+  std::string out;
+  AppendFloatText(out, d);
+  if (mm >= 0 && mm < 10) out.push_back('0');
+  AppendFloatText(out, mm);
+  return out;
+}
+
+std::string TNMEA::ToNmeaLatitude(std::string_view text) {
+  return ToNmea(text, LatitudeDegree, LatitudeMinutes, LatitudeSeconds);
+}
+
+std::string TNMEA::ToNmeaLongitude(std::string_view text) {
+  return ToNmea(text, LongitudeDegree, LongitudeMinutes, LongitudeSeconds);
+}
+
+std::string TNMEA::ToKnots(std::string_view speedText) {
+  double v = 0;
+  ParseDecimalText(speedText, v);
+  if (v == 0) return "0";
+  return FloatToText(RoundTo(v / 1.852, 6));
+}
+
+void TNMEA::SetLongitude(std::string_view text) {
+  nmeaLongitude_ = ToNmeaLongitude(text);
+}
+
+void TNMEA::SetLatitude(std::string_view text) {
+  nmeaLatitude_ = ToNmeaLatitude(text);
+}
+
+void TNMEA::SetSpeed(std::string_view text) {
+  knots_ = ToKnots(text);
+}
+
+void TNMEA::SetGPSDateTime(DateTime value) {
+  const DateParts p = DecodeDateTime(value);
+  dateText_.clear();
+  AppendTwoDigits(dateText_, p.day);
+  AppendTwoDigits(dateText_, p.month);
+  AppendTwoDigits(dateText_, p.year % 2000);
+  timeText_.clear();
+  AppendTwoDigits(timeText_, p.hour);
+  AppendTwoDigits(timeText_, p.minute);
+  AppendTwoDigits(timeText_, p.second);
+}
+
+void TNMEA::AppendSentence(std::string_view body) {
+  text_.push_back('$');
+  text_.append(body);
+  text_.push_back('*');
+  text_.append(NmeaChecksum(body));
+  text_.append("\r\n");
+  ++lines_;
+}
+
+void TNMEA::AddSentences() {
+  body_.assign("GPRMC,");
+  body_.append(timeText_).append(",A,").append(nmeaLatitude_).append(",").append(ns_);
+  body_.append(",").append(nmeaLongitude_).append(",").append(we_).append(",").append(knots_);
+  body_.append(",0.000000,").append(dateText_).append(",,");
+  AppendSentence(body_);
+  body_.assign("GPGGA,");
+  body_.append(timeText_).append(",").append(nmeaLatitude_).append(",").append(ns_);
+  body_.append(",").append(nmeaLongitude_).append(",").append(we_).append(",1,00,0.0,");
+  body_.append(altitude_).append(",M,0.0,M,,");
+  AppendSentence(body_);
+  text_.append("$GPGSA,A,3,,,,,,,,,,,,,0.0,0.0,0.0*32\r\n");
+  ++lines_;
+}
+
+void TNMEA::SaveToFile(const std::string& fileName) const {
+  WriteFileAtomically(fileName, text_);
+}
+
+}  // namespace geolark

@@ -1,0 +1,59 @@
+// TNMEA: track points as NMEA 0183 sentences (RMC, GGA and a fixed GSA per point).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/DateTime.h"
+
+namespace geolark {
+
+class TNMEA {
+ public:
+  // Point values; set all of them, then AddSentences.
+  void SetLongitude(std::string_view text);
+  void SetLatitude(std::string_view text);
+  void SetAltitude(std::string_view text) { altitude_ = text; }
+  void SetGPSDateTime(DateTime value);
+  void SetSpeed(std::string_view text);
+  void SetWE(std::string_view text) { we_ = text; }
+  void SetNS(std::string_view text) { ns_ = text; }
+
+  // Appends the RMC, GGA and GSA sentences of the current point.
+  void AddSentences();
+
+  // NMEA coordinate text (degrees followed by minutes with up to six decimals, "0" for a text
+  // that is not a number); sets the degree, minute and second parts of that coordinate.
+  std::string ToNmeaLatitude(std::string_view text);
+  std::string ToNmeaLongitude(std::string_view text);
+  // Kilometres per hour as knots text, rounded to 6 decimals; "0" for zero or no number.
+  static std::string ToKnots(std::string_view speedText);
+
+  double LongitudeDegree = 0;
+  double LongitudeMinutes = 0;
+  double LongitudeSeconds = 0;
+  double LatitudeDegree = 0;
+  double LatitudeMinutes = 0;
+  double LatitudeSeconds = 0;
+
+  // The sentences, each followed by CR LF.
+  const std::string& Text() const { return text_; }
+  std::size_t Count() const { return lines_; }
+  // Saves the sentences completely or not at all.
+  void SaveToFile(const std::string& fileName) const;
+
+ private:
+  std::string ToNmea(std::string_view text, double& degree, double& minutes, double& seconds);
+  void AppendSentence(std::string_view body);
+
+  std::string text_;
+  std::size_t lines_ = 0;
+  std::string nmeaLongitude_, nmeaLatitude_, dateText_, timeText_, knots_;
+  std::string altitude_, we_, ns_;
+  std::string body_;
+};
+
+// Exclusive-or of the bytes of a sentence body, as two upper-case hexadecimal digits.
+std::string NmeaChecksum(std::string_view body);
+
+}  // namespace geolark
