@@ -19,8 +19,7 @@ struct CliResult {
 inline CliResult RunCli(const std::string& arguments) {
   CliResult r;
   const std::string errFile = std::string(GEOLARK_BUILD_DIR) + "/cli_test_stderr.txt";
-  const std::string command =
-      std::string(GEOLARK_CLI) + " " + arguments + " 2>'" + errFile + "'";
+  const std::string command = std::string(GEOLARK_CLI) + " " + arguments + " 2>'" + errFile + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
   std::array<char, 4096> buf{};

@@ -66,8 +66,8 @@ TEST(JourneyStatistic, EmptyAndSingleRecordViews) {
 }
 
 TEST(JourneyStatistic, AltitudeRules) {
-  const auto negative = StatsOf(
-      "2008/05/17 10:00:00,1,E,1,N,-5,0,1,1\n2008/05/17 10:00:01,1,E,1,N,-12,0,1,1\n");
+  const auto negative =
+      StatsOf("2008/05/17 10:00:00,1,E,1,N,-5,0,1,1\n2008/05/17 10:00:01,1,E,1,N,-12,0,1,1\n");
   EXPECT_EQ(Summary(negative, 0).substr(Summary(negative, 0).find("Max elevation")),
             "Max elevation (per trip ): 0 Meters\nMin elevation (per trip ): -12 Meters\n"
             "Max Speed: 0 KMs/h\nAvg. Spd.: 0 KMs/h\n");
@@ -77,8 +77,8 @@ TEST(JourneyStatistic, AltitudeRules) {
 }
 
 TEST(JourneyStatistic, TimesAndMovingRecords) {
-  const auto still = StatsOf(
-      "2008/05/17 10:00:00,1,E,1,N,1,0,1,1\n2008/05/17 10:00:05,1,E,1,N,1,0,1,1\n");
+  const auto still =
+      StatsOf("2008/05/17 10:00:00,1,E,1,N,1,0,1,1\n2008/05/17 10:00:05,1,E,1,N,1,0,1,1\n");
   EXPECT_EQ(still.TotalTripTimeText, "00:00:05");
   EXPECT_EQ(still.MovedTimeText, "0:0:0");
 
@@ -88,8 +88,8 @@ TEST(JourneyStatistic, TimesAndMovingRecords) {
       "2008/05/17 10:00:02,121.52,E,25.00,N,1,36,1,1\n");
   EXPECT_EQ(moving.MovedTimeText, "00:00:02");
   EXPECT_EQ(moving.MovingCount, 2);
-  const long double d = GeodesicDistance(0, 25, 121.50, 25, 121.51) +
-                        GeodesicDistance(0, 25, 121.51, 25, 121.52);
+  const long double d =
+      GeodesicDistance(0, 25, 121.50, 25, 121.51) + GeodesicDistance(0, 25, 121.51, 25, 121.52);
   EXPECT_EQ(moving.AverageSpeed, static_cast<std::int64_t>(std::trunc(d * 3600 / 2)));
   EXPECT_DOUBLE_EQ(static_cast<double>(moving.TotalDistance),
                    RoundHalfEvenTo(static_cast<double>(d), 2));
@@ -130,6 +130,46 @@ TEST(JourneyStatistic, UnitsConvertOnlyTheDistance) {
   EXPECT_EQ(texts[3].value, "200 Feet");
   EXPECT_EQ(texts[5].value, "40 knot");
   EXPECT_EQ(SummaryTexts(nautical, 9)[3].value, "200");  // unknown unit: no texts
+}
+
+}  // namespace
+}  // namespace geolark
+
+namespace geolark {
+namespace {
+
+TEST(JourneyStatistic, RefilteringReusesStepsWithTheSameResult) {
+  // Steps are remembered between filterings; figures must equal a fresh pass over the view.
+  TdmGeolark dm;
+  dm.Settings.MesureUnit = 1;
+  dm.LoadData(ReadNavFile(std::string(GEOLARK_TEST_DATA) + "/sample.nav"));
+  auto fresh = [&dm] {
+    TJourneyStatistics s;
+    s.Reset(dm.Settings.MesureUnit);
+    for (std::size_t i = 0; i < dm.CDSGeolark.RecordCount(); ++i) {
+      s.Add(dm.CDSGeolark.ViewRecord(i));
+    }
+    s.Finish();
+    return s;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (auto select :
+         {+[](TdmGeolark& d) { d.SelectAllModes(); }, +[](TdmGeolark& d) { d.SelectMode(3); },
+          +[](TdmGeolark& d) { d.SelectJourney(1, 3); }}) {
+      select(dm);
+      const auto expected = fresh();
+      EXPECT_EQ(dm.Stats.TotalDistance, expected.TotalDistance);
+      EXPECT_EQ(dm.Stats.AverageSpeed, expected.AverageSpeed);
+      EXPECT_EQ(dm.Stats.MovedTimeText, expected.MovedTimeText);
+      EXPECT_EQ(dm.Stats.TotalTripTimeText, expected.TotalTripTimeText);
+    }
+    // A record moved in time changes the steps.
+    dm.SelectAllModes();
+    dm.CDSGeolark.MoveTo(3);
+    dm.CDSGeolark.Edit();
+    dm.CDSGeolark.Buffer().dateTime += 86400;
+    dm.CDSGeolark.Post();
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 namespace geolark {
 namespace {
 
-LogData Parse(std::string_view text) { return ParseNav(text, "test.nav"); }
+LogData Parse(std::string_view text) {
+  return ParseNav(text, "test.nav");
+}
 
 std::string Line(const LogData& d, std::size_t i) {
   std::string out;
@@ -19,8 +21,9 @@ std::string Line(const LogData& d, std::size_t i) {
 
 TEST(NavReader, LineEnds) {
   // CR LF, lone LF and lone CR end lines; empty lines give no record.
-  const auto d = Parse("2008/05/17 14:03:09,1\r\n\r\n2008/05/17 14:03:10,2\n2008/05/17 14:03:11,3\r"
-                       "\n\n2008/05/17 14:03:12,4");
+  const auto d = Parse(
+      "2008/05/17 14:03:09,1\r\n\r\n2008/05/17 14:03:10,2\n2008/05/17 14:03:11,3\r"
+      "\n\n2008/05/17 14:03:12,4");
   ASSERT_EQ(d.records.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(d.records[i].longitude, double(i + 1));
 }
@@ -39,9 +42,9 @@ TEST(NavReader, QuotedSectionsKeepCommasAndLineBreaks) {
 
 TEST(NavReader, ColumnsBindByPosition) {
   const auto d = Parse(
-      "2008/05/17 14:03:09,121.5634,E,25.0339,N,12,35.2,1,3\n"                    // nine columns
-      "2008/05/17 14:03:09,1,W,2,S,3,4,2,5,p,f,r,x,y,z\n"                          // fifteen
-      "   \n"                                                                      // blanks only
+      "2008/05/17 14:03:09,121.5634,E,25.0339,N,12,35.2,1,3\n"         // nine columns
+      "2008/05/17 14:03:09,1,W,2,S,3,4,2,5,p,f,r,x,y,z\n"              // fifteen
+      "   \n"                                                          // blanks only
       " 2008/05/17 14:03:09 ,\t7. ,East,N22.5,\"N\",-12,+3,x,1e3\n");  // odd but readable
   ASSERT_EQ(d.records.size(), 4u);
   EXPECT_EQ(Line(d, 0), "2008/05/17 14:03:09,121.5634,E,25.0339,N,12,35.2,1,3,,,\r\n");
@@ -66,10 +69,10 @@ TEST(NavReader, FloatAndIntegerColumns) {
     double value;
   };
   const FloatCase floats[] = {
-      {"22.5", true, 22.5},   {"N22.5", true, 22.5}, {"7.", true, 7},     {"-", true, 0},
-      {"1.5E3", true, 1500},  {"2e-2", true, 0.02},  {"+4", true, 4},     {"1,5", true, 15},
-      {"abc", false, 0},      {"", false, 0},        {"1.2.3", false, 0}, {"1e", false, 0},
-      {"1e999", false, 0},    {"E5", false, 0},      {"--1", false, 0},   {"12 5", true, 125},
+      {"22.5", true, 22.5},  {"N22.5", true, 22.5}, {"7.", true, 7},     {"-", true, 0},
+      {"1.5E3", true, 1500}, {"2e-2", true, 0.02},  {"+4", true, 4},     {"1,5", true, 15},
+      {"abc", false, 0},     {"", false, 0},        {"1.2.3", false, 0}, {"1e", false, 0},
+      {"1e999", false, 0},   {"E5", false, 0},      {"--1", false, 0},   {"12 5", true, 125},
   };
   for (const auto& c : floats) {
     double v = -1;

@@ -5,7 +5,9 @@
 namespace geolark {
 namespace {
 
-DateTime T(const char* text) { return *ParseNavDateTime(text); }
+DateTime T(const char* text) {
+  return *ParseNavDateTime(text);
+}
 
 // A small log: mode 1 journey 3, mode 3 journey 12, points of interest and an unnamed mode.
 const char* const kLog =
@@ -49,14 +51,13 @@ TEST_F(Selection, Kinds) {
 
 TEST_F(Selection, RangeIncludesBothEndsAndRoundsSpeedHalfToEven) {
   dm.SelectRange(T("2008/05/17 10:00:00"), T("2008/05/17 12:00:00"), 0, 200);
-  EXPECT_EQ(Times(), (std::vector<std::string>{"05/17 10:00:00", "05/17 11:00:00",
-                                               "05/17 11:30:00", "05/17 12:00:00"}));
+  EXPECT_EQ(Times(), (std::vector<std::string>{"05/17 10:00:00", "05/17 11:00:00", "05/17 11:30:00",
+                                               "05/17 12:00:00"}));
   EXPECT_TRUE(dm.RangeFilterActive);
   dm.SelectRange(T("2008/05/17 00:00:00"), T("2008/05/19 00:00:00"), 0, 60);
   // 59.5 and 60.5 give 60 and pass, 61.5 gives 62; the point of interest and modes 0 and 7 pass.
-  EXPECT_EQ(Times(), (std::vector<std::string>{"05/17 10:00:00", "05/17 11:00:00",
-                                               "05/17 11:30:00", "05/17 12:00:00",
-                                               "05/18 09:00:00", "05/18 09:00:05",
+  EXPECT_EQ(Times(), (std::vector<std::string>{"05/17 10:00:00", "05/17 11:00:00", "05/17 11:30:00",
+                                               "05/17 12:00:00", "05/18 09:00:00", "05/18 09:00:05",
                                                "05/18 09:00:06", "05/18 09:00:07"}));
   EXPECT_EQ(dm.FilterStart, T("2008/05/17 10:00:00"));
   EXPECT_EQ(dm.FilterEnd, T("2008/05/18 09:00:07"));

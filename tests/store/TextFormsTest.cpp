@@ -63,9 +63,9 @@ TEST(TextForms, StrictDecimal) {
 }
 
 TEST(TextForms, LogTextDecoding) {
-  EXPECT_EQ(DecodeLogText("Caf\xc3\xa9"), "Caf\xc3\xa9");            // valid UTF-8 stays
-  EXPECT_EQ(DecodeLogText("Caf\xe9"), "Caf\xc3\xa9");                // Windows-1252 e acute
-  EXPECT_EQ(DecodeLogText("\x80 5"), "\xe2\x82\xac 5");              // euro sign
+  EXPECT_EQ(DecodeLogText("Caf\xc3\xa9"), "Caf\xc3\xa9");  // valid UTF-8 stays
+  EXPECT_EQ(DecodeLogText("Caf\xe9"), "Caf\xc3\xa9");      // Windows-1252 e acute
+  EXPECT_EQ(DecodeLogText("\x80 5"), "\xe2\x82\xac 5");    // euro sign
   EXPECT_EQ(DecodeLogText("C:\\Fotos\\M\xfcnchen"), "C:\\Fotos\\M\xc3\xbcnchen");
 }
 

@@ -116,8 +116,8 @@ TEST(JourneyTree, TextOrder) {
   EXPECT_LT(CompareTreeText("General", "Sport"), 0);
   EXPECT_LT(CompareTreeText("apple", "Banana"), 0);  // letters without regard to case
   EXPECT_LT(CompareTreeText("099.x", "100.x"), 0);
-  EXPECT_LT(CompareTreeText("1", "A"), 0);             // digits before letters
-  EXPECT_LT(CompareTreeText("a", "A"), 0);             // lower case first on a tie
+  EXPECT_LT(CompareTreeText("1", "A"), 0);  // digits before letters
+  EXPECT_LT(CompareTreeText("a", "A"), 0);  // lower case first on a tie
 }
 
 }  // namespace
