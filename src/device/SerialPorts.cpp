@@ -28,6 +28,7 @@ constexpr int kPortsPerKind = 64;
 // A decimal number without sign or leading zeros ("0" itself is fine).
 std::optional<int> ParseIndex(std::string_view text) {
   if (text.empty() || text.size() > 4 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  if (text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   int value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
