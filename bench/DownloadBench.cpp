@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   const auto image = test::BuildLoggerImage(track, memory);
   std::printf("memory image: %zu bytes, full: %s, %zu points\n", image.memory.size(),
               image.full ? "yes" : "no", image.pointsWritten);
-  std::printf("allocator: %s\n", std::getenv("GLIBC_TUNABLES") ? std::getenv("GLIBC_TUNABLES")
-                                                                 : "glibc default");
+  std::printf("allocator: %s\n",
+              std::getenv("GLIBC_TUNABLES") ? std::getenv("GLIBC_TUNABLES") : "glibc default");
   char folder[] = "/tmp/geolark-bench-XXXXXX";
   if (!::mkdtemp(folder)) return 1;
   test::LoggerEmulator logger(image);

@@ -383,6 +383,15 @@ TEST_F(DeviceTest, BadArgumentsAndPortsFailBeforeReadingTheLogger) {
   ExpectPreviousKept();
 }
 
+TEST_F(DeviceTest, AFileThatCannotBeWrittenFailsTheDownload) {
+  LoggerEmulator logger(BuildLoggerImage(GenerateTrack(Utc(2021, 6, 1, 8, 0, 0), 10)));
+  fs::create_directory(Nav());  // gps_log.nav is a folder: the rename over it fails
+  EXPECT_EQ(Download(logger), kDeviceFileFailed);
+  EXPECT_TRUE(fs::is_directory(Nav()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+      << "no temporary file may stay behind";
+}
+
 TEST_F(DeviceTest, PortZeroFindsTheLoggerAmongThePorts) {
   EmulatorFaults silent;
   silent.silent = true;
