@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -18,7 +19,10 @@ struct CliResult {
 // `arguments` is passed to the shell as written; quote what needs quoting.
 inline CliResult RunCli(const std::string& arguments) {
   CliResult r;
-  const std::string errFile = std::string(GEOLARK_BUILD_DIR) + "/cli_test_stderr.txt";
+  // One file per call: test cases run in parallel processes.
+  static int calls = 0;
+  const std::string errFile = std::string(GEOLARK_BUILD_DIR) + "/cli_test_stderr." +
+                              std::to_string(::getpid()) + "." + std::to_string(++calls) + ".txt";
   const std::string command = std::string(GEOLARK_CLI) + " " + arguments + " 2>'" + errFile + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -31,6 +35,7 @@ inline CliResult RunCli(const std::string& arguments) {
     while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) r.err.append(buf.data(), n);
     std::fclose(f);
   }
+  std::remove(errFile.c_str());
   return r;
 }
 
