@@ -20,7 +20,8 @@ void TdmGeolark::LoadNav(const std::string& fileName) {
 
 void TdmGeolark::LoadData(LogData data) {
   CDSGeolark.Open(std::move(data));
-  CDSGeolark.SetFiltered(true);
+  // The callers apply a selection next (LogFiltering), which builds the view.
+  CDSGeolark.SetFilteredFlag(true);
 }
 
 bool TdmGeolark::CDSGeolarkFilterRecord(const LogRecord& r) const {

@@ -15,9 +15,13 @@ void TLogDataSet::Open(LogData data) {
   order_.resize(records_.size());
   std::iota(order_.begin(), order_.end(), 0u);
   // Records with equal times keep the file's order; the null date-time (0) stands first.
-  std::stable_sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+  // A logger writes its fixes in time order, so most files need no sorting at all.
+  const auto earlier = [this](std::uint32_t a, std::uint32_t b) {
     return records_[a].dateTime < records_[b].dateTime;
-  });
+  };
+  if (!std::is_sorted(order_.begin(), order_.end(), earlier)) {
+    std::stable_sort(order_.begin(), order_.end(), earlier);
+  }
   view_ = order_;
   active_ = true;
   First();

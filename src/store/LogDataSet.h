@@ -34,6 +34,8 @@ class TLogDataSet {
   // The selection predicate; while filtered, the view holds the records that pass it.
   void SetPredicate(Predicate predicate) { predicate_ = std::move(predicate); }
   void SetFiltered(bool filtered);
+  // Switches the predicate on or off without rebuilding the view; the next Refilter applies it.
+  void SetFilteredFlag(bool filtered) { filtered_ = filtered; }
   bool Filtered() const { return filtered_; }
   // Rebuilds the view from the whole log, calling `visit` for each record that passes, in order,
   // with its index in the whole log's time order (see OrderedRecord).
