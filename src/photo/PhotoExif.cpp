@@ -24,27 +24,44 @@ void SetUpLibrary() {
   });
 }
 
-// Offset of the first start-of-scan marker of a JPEG; npos when the marker walk fails.
-std::size_t ScanStart(std::string_view jpeg) {
+// The marker walk of a JPEG up to its first start-of-scan marker: where that marker stands and
+// where the first EXIF APP1 segment lies. `scan` is npos when the walk fails.
+struct JpegLayout {
+  std::size_t scan = std::string_view::npos;
+  std::size_t exifBegin = std::string_view::npos;
+  std::size_t exifEnd = std::string_view::npos;
+};
+
+JpegLayout WalkJpeg(std::string_view jpeg) {
+  JpegLayout layout;
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
-  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::string_view::npos;
+  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return layout;
   std::size_t i = 2;
   while (i + 1 < jpeg.size()) {
-    if (byte(i) != 0xFF) return std::string_view::npos;
+    if (byte(i) != 0xFF) return layout;
     while (i + 1 < jpeg.size() && byte(i + 1) == 0xFF) ++i;  // fill bytes
     if (i + 1 >= jpeg.size()) break;
     const unsigned char marker = byte(i + 1);
-    if (marker == 0xDA) return i;
+    if (marker == 0xDA) {
+      layout.scan = i;
+      return layout;
+    }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
       i += 2;
       continue;
     }
     if (i + 3 >= jpeg.size()) break;
     const std::size_t length = (std::size_t{byte(i + 2)} << 8) | byte(i + 3);
-    if (length < 2) return std::string_view::npos;
+    if (length < 2) break;
+    if (marker == 0xE1 && layout.exifBegin == std::string_view::npos && length >= 8 &&
+        i + 10 <= jpeg.size() && jpeg.substr(i + 4, 6) == std::string_view("Exif\0\0", 6)) {
+      layout.exifBegin = i;
+      layout.exifEnd = i + 2 + length;
+    }
     i += 2 + length;
   }
-  return std::string_view::npos;
+  layout.scan = std::string_view::npos;
+  return layout;
 }
 
 // An opened JPEG with its metadata read; null when the bytes are not a readable JPEG.
@@ -138,8 +155,11 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg) {
 
 std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position) {
   try {
-    const std::size_t scan = ScanStart(jpeg);
-    if (scan == std::string_view::npos) return std::nullopt;
+    const JpegLayout before = WalkJpeg(jpeg);
+    if (before.scan == std::string_view::npos || before.exifBegin == std::string_view::npos ||
+        before.exifEnd > before.scan) {
+      return std::nullopt;
+    }
     const auto image = OpenJpeg(jpeg);
     if (!image) return std::nullopt;
     Exiv2::ExifData& exif = image->exifData();
@@ -169,18 +189,23 @@ std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsP
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0) return std::nullopt;
     const long size = io.size();
-    std::string out(static_cast<std::size_t>(size), '\0');
+    std::string written(static_cast<std::size_t>(size), '\0');
     io.seek(0, Exiv2::BasicIo::beg);
-    const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), size);
+    const long read = io.read(reinterpret_cast<Exiv2::byte*>(written.data()), size);
     io.close();
     if (read != size) return std::nullopt;
-    // The image data must come through unchanged; otherwise nothing is written.
-    const std::string_view tail = jpeg.substr(scan);
-    if (out.size() < tail.size() ||
-        std::string_view(out).substr(out.size() - tail.size()) != tail ||
-        ScanStart(out) != out.size() - tail.size()) {
+    // Only the new EXIF segment is taken from exiv2's output; it goes where the old one stood,
+    // and every other byte of the photo stays as it was (exiv2 would also move segments and
+    // rewrite the comment).
+    const JpegLayout after = WalkJpeg(written);
+    if (after.scan == std::string_view::npos || after.exifBegin == std::string_view::npos) {
       return std::nullopt;
     }
+    std::string out;
+    out.reserve(jpeg.size() + (after.exifEnd - after.exifBegin));
+    out.append(jpeg.substr(0, before.exifBegin));
+    out.append(std::string_view(written).substr(after.exifBegin, after.exifEnd - after.exifBegin));
+    out.append(jpeg.substr(before.exifEnd));
     return out;
   } catch (const std::exception&) {
     return std::nullopt;

@@ -101,11 +101,18 @@ TEST_F(GeotagTest, EverythingElseStays) {
     spec.bigEndian = big;
     spec.gps = true;
     const fs::path p = Photo("gps.jpg", spec);
+    // XMP, IPTC, a comment and an ICC profile beside the EXIF segment.
+    RunCommand(
+        "exiftool -q -q -overwrite_original -XMP-dc:Subject=holiday -IPTC:Keywords=beach "
+        "-Comment='a comment' '-ICC_Profile<=" GEOLARK_TEST_DATA "/tiny.icc' " +
+        Quote(p.string()));
     const std::string before = ReadBytes(p);
     auto old = ExifTool(p);
     const std::string oldThumb = RunCommand("exiftool -b -ThumbnailImage " + Quote(p.string()));
     ASSERT_EQ(old["Canon:CanonImageType"], "Canon Test Camera Image");  // the maker note reads
     ASSERT_EQ(old["GPS:GPSMapDatum"], "");
+    ASSERT_EQ(old["XMP-dc:Subject"], "holiday");
+    ASSERT_EQ(old["IPTC:Keywords"], "beach");
     ::chmod(p.c_str(), 0640);
 
     TdmGeolark dm;
