@@ -3,6 +3,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -112,6 +113,11 @@ void SetReference(Exiv2::ExifData& exif, const char* key, const std::string& let
   exif[key].setValue(&value);
 }
 
+// Values read back as float (exiv2's toFloat) against the doubles written.
+bool Near(double read, double written) {
+  return std::fabs(read - written) <= 1e-6 * std::max(1.0, std::fabs(written));
+}
+
 }  // namespace
 
 std::pair<std::uint32_t, std::uint32_t> GpsRational(double value) {
@@ -164,6 +170,9 @@ std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsP
     if (!image) return std::nullopt;
     Exiv2::ExifData& exif = image->exifData();
     if (exif.empty()) return std::nullopt;
+    TExifParams original;
+    original.DateTimeOriginal = AsciiOf(exif, "Exif.Photo.DateTimeOriginal");
+    if (original.DateTimeOriginal.size() > 255) original.DateTimeOriginal.resize(255);
 
     // An empty ASCII GPS tag is left out.
     for (auto it = exif.begin(); it != exif.end();) {
@@ -206,6 +215,20 @@ std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsP
     out.append(jpeg.substr(0, before.exifBegin));
     out.append(std::string_view(written).substr(after.exifBegin, after.exifEnd - after.exifBegin));
     out.append(jpeg.substr(before.exifEnd));
+    // The photo must read back with what was written (exiv2 may keep a damaged structure).
+    const std::optional<TExifParams> check = ReadExifParams(out);
+    if (!check || !check->HasExif || check->GPSVersion != "2.2.0.0" ||
+        check->GPSLatitudeRef != position.LatitudeRef ||
+        check->GPSLongitudeRef != position.LongitudeRef ||
+        check->DateTimeOriginal != original.DateTimeOriginal ||
+        !Near(check->GPSLatitudeDegree, position.Latitude[0]) ||
+        !Near(check->GPSLatitudeMinutes, position.Latitude[1]) ||
+        !Near(check->GPSLatitudeSeconds, position.Latitude[2]) ||
+        !Near(check->GPSLongitudeDegree, position.Longitude[0]) ||
+        !Near(check->GPSLongitudeMinutes, position.Longitude[1]) ||
+        !Near(check->GPSLongitudeSeconds, position.Longitude[2])) {
+      return std::nullopt;
+    }
     return out;
   } catch (const std::exception&) {
     return std::nullopt;
