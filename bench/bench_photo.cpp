@@ -2,7 +2,7 @@
 // 10,000-point log, measured in one run beside `exiftool -geotag` and `gpscorrelate` working on
 // copies of the same photos. Not a test; see the README for the command.
 //
-//   photo_geotag_bench GEOLARK_CLI [WORKDIR] [ROUNDS]
+//   bench_photo GEOLARK_CLI [WORKDIR] [ROUNDS]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +98,7 @@ double Seconds(const std::function<void()>& f) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: photo_geotag_bench GEOLARK_CLI [WORKDIR] [ROUNDS]\n");
+    std::fprintf(stderr, "usage: bench_photo GEOLARK_CLI [WORKDIR] [ROUNDS]\n");
     return 2;
   }
   const std::string cli = fs::absolute(argv[1]).string();
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
       "-XResolution=72 -YResolution=72 -ResolutionUnit=inches -ExifVersion=0230 "
       "-DateTimeOriginal='2000:01:01 00:00:00' -ExposureTime=1/250 -FNumber=4 -ISO=100 "
       "-Software=bench '" + base.string() + "'");
-  std::printf("photo_geotag_bench: %d photos of %zu bytes (640x480), log of %d points, %d rounds\n",
+  std::printf("bench_photo: %d photos of %zu bytes (640x480), log of %d points, %d rounds\n",
               kPhotos, static_cast<std::size_t>(fs::file_size(base)), kPoints, rounds);
   std::printf("allocator: glibc default (no GLIBC_TUNABLES)\n");
 

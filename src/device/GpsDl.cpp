@@ -1,0 +1,101 @@
+// libgps_dl.so: the device library. Exports exactly Download and Purge; everything else is hidden.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "device/DeviceLibrary.h"
+#include "device/MtkLog.h"
+#include "device/MtkSession.h"
+#include "store/AtomicFile.h"
+#include "store/NavFile.h"
+
+#define GPS_DL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using geolark::mtk::DeviceFailure;
+
+// GEOLARK_DL_TRACE=1 prints the cause of a failure on standard error.
+int Report(int code, const char* what) {
+  if (std::getenv("GEOLARK_DL_TRACE")) std::fprintf(stderr, "libgps_dl: %s\n", what);
+  return code;
+}
+
+std::size_t MemorySizeOf(const std::optional<std::string>& flashId) {
+  if (flashId) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(flashId->c_str(), &end, 16);
+    const unsigned long capacity = id & 0xFF;
+    if (end && *end == '\0' && capacity >= 0x10 && capacity <= 0x1A) return 1ul << capacity;
+  }
+  return geolark::mtk::kDefaultMemorySize;
+}
+
+int DownloadLog(int port, int unitIndex, double daylightSaving, const unsigned char* folderText) {
+  namespace fs = std::filesystem;
+  using namespace geolark;
+  if (!folderText || folderText[0] == 0 || !std::isfinite(daylightSaving)) {
+    throw DeviceFailure(kDeviceBadArgument, "no folder or no daylight-saving value given");
+  }
+  const std::string folder(reinterpret_cast<const char*>(folderText + 1), folderText[0]);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    throw DeviceFailure(kDeviceBadArgument, "\"" + folder + "\" is no folder");
+  }
+  auto line = mtk::ConnectLogger(port);
+  mtk::MtkSession session(*line);
+  const std::size_t size = MemorySizeOf(session.Query(9));
+  std::uint32_t status = 0;
+  if (const auto text = session.Query(7))
+    status = static_cast<std::uint32_t>(std::atol(text->c_str()));
+  const auto usedText = session.Query(8);
+  char* end = nullptr;
+  const unsigned long long usedValue = usedText ? std::strtoull(usedText->c_str(), &end, 16) : 0;
+  if (!usedText || usedText->empty() || *end != '\0') {
+    throw DeviceFailure(kDeviceTransferFailed, "the logger did not tell how much memory it used");
+  }
+  std::size_t used = std::min<std::size_t>(usedValue, size);
+  if (status & mtk::kStatusFull) used = size;
+  const auto memory = session.ReadMemory(used);
+  line.reset();
+  const auto log = mtk::DecodeLogMemory(memory, used);
+  const std::string nav = mtk::FixesToNav(log.fixes, unitIndex, daylightSaving);
+  try {
+    WriteFileAtomically((fs::path(folder) / "gps_log.nav").string(), nav);
+  } catch (const GeolarkError& e) {
+    throw DeviceFailure(kDeviceFileFailed, e.what());
+  }
+  return static_cast<int>(used * 100 / size);
+}
+
+}  // namespace
+
+GPS_DL_EXPORT std::int32_t Download(std::int32_t port, std::int32_t unitIndex,
+                                    double daylightSaving, const unsigned char* folder) {
+  try {
+    return DownloadLog(port, unitIndex, daylightSaving, folder);
+  } catch (const DeviceFailure& e) {
+    return Report(e.code(), e.what());
+  } catch (const std::exception& e) {
+    return Report(geolark::kDeviceTransferFailed, e.what());
+  } catch (...) {
+    return Report(geolark::kDeviceTransferFailed, "unexpected failure");
+  }
+}
+
+GPS_DL_EXPORT std::int32_t Purge(std::int32_t port) {
+  try {
+    auto line = geolark::mtk::ConnectLogger(port);
+    geolark::mtk::MtkSession(*line).Erase();
+    return geolark::kDeviceOk;
+  } catch (const DeviceFailure& e) {
+    return Report(e.code(), e.what());
+  } catch (const std::exception& e) {
+    return Report(geolark::kDeviceTransferFailed, e.what());
+  } catch (...) {
+    return Report(geolark::kDeviceTransferFailed, "unexpected failure");
+  }
+}
