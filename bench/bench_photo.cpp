@@ -51,13 +51,15 @@ void MakeTrack(const fs::path& dir) {
   for (int i = 0; i < kPoints; ++i) {
     const double lat = 25.0339 + i * 0.00001, lon = 121.5634 + i * 0.000013;
     const auto d = geolark::DecodeDateTime(kStart + i);
-    std::snprintf(line, sizeof line, "%04d/%02d/%02d %02d:%02d:%02d,%.6f,E,%.6f,N,%d,35.2,1,1,,,\r\n",
-                  d.year, d.month, d.day, d.hour, d.minute, d.second, lon, lat, 10 + i % 50);
-    nav += line;
     std::snprintf(line, sizeof line,
-                  "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%d</ele><time>%04d-%02d-%02dT%02d:%02d:%02dZ"
-                  "</time></trkpt>\n",
-                  lat, lon, 10 + i % 50, d.year, d.month, d.day, d.hour, d.minute, d.second);
+                  "%04d/%02d/%02d %02d:%02d:%02d,%.6f,E,%.6f,N,%d,35.2,1,1,,,\r\n", d.year, d.month,
+                  d.day, d.hour, d.minute, d.second, lon, lat, 10 + i % 50);
+    nav += line;
+    std::snprintf(
+        line, sizeof line,
+        "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%d</ele><time>%04d-%02d-%02dT%02d:%02d:%02dZ"
+        "</time></trkpt>\n",
+        lat, lon, 10 + i % 50, d.year, d.month, d.day, d.hour, d.minute, d.second);
     gpx += line;
   }
   gpx += "</trkseg></trk></gpx>\n";
@@ -75,8 +77,8 @@ std::vector<std::string> MakePhotos(const fs::path& dir, const fs::path& base) {
     std::string copy = bytes;
     const auto d = geolark::DecodeDateTime(kStart + 5 + i * 49);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
-                  d.minute, d.second);
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", d.year, d.month, d.day,
+                  d.hour, d.minute, d.second);
     for (auto at = copy.find(marker); at != std::string::npos; at = copy.find(marker, at + 1)) {
       copy.replace(at, marker.size(), text);
     }
@@ -108,12 +110,13 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   MakeTrack(work);
   const fs::path base = work / "base.jpg";
-  Run("/usr/bin/convert -size 640x480 -seed 7 plasma:tan-steelblue -quality 82 '" + base.string() +
+  Run("/usr/bin/convert -size 640x480 -seed 7 plasma:tan-steelblue -quality 74 '" + base.string() +
       "'");
   Run("exiftool -q -overwrite_original -Make=BenchCam -Model='Bench 1' -Orientation#=1 "
       "-XResolution=72 -YResolution=72 -ResolutionUnit=inches -ExifVersion=0230 "
       "-DateTimeOriginal='2000:01:01 00:00:00' -ExposureTime=1/250 -FNumber=4 -ISO=100 "
-      "-Software=bench '" + base.string() + "'");
+      "-Software=bench '" +
+      base.string() + "'");
   std::printf("bench_photo: %d photos of %zu bytes (640x480), log of %d points, %d rounds\n",
               kPhotos, static_cast<std::size_t>(fs::file_size(base)), kPoints, rounds);
   std::printf("allocator: glibc default (no GLIBC_TUNABLES)\n");
@@ -139,7 +142,8 @@ int main(int argc, char** argv) {
       dm.PhotoGPSMapping(inproc);
     });
     const double tExif = Seconds([&] {
-      Run("cd '" + (work / "exiftool").string() + "' && TZ=UTC exiftool -q -q -overwrite_original "
+      Run("cd '" + (work / "exiftool").string() +
+          "' && TZ=UTC exiftool -q -q -overwrite_original "
           "-geotag ../track.gpx '-geotime<${DateTimeOriginal}+00:00' *.jpg");
     });
     const double tGpsc = Seconds([&] {
@@ -148,9 +152,10 @@ int main(int argc, char** argv) {
     });
     const double t[4] = {tCli, tPass, tExif, tGpsc};
     for (int i = 0; i < 4; ++i) best[i] = std::min(best[i], t[i]);
-    std::printf("round %d: geolark-cli geotag %.3f s, pass in process %.3f s, exiftool -geotag %.3f s, "
-                "gpscorrelate %.3f s\n",
-                r + 1, tCli, tPass, tExif, tGpsc);
+    std::printf(
+        "round %d: geolark-cli geotag %.3f s, pass in process %.3f s, exiftool -geotag %.3f s, "
+        "gpscorrelate %.3f s\n",
+        r + 1, tCli, tPass, tExif, tGpsc);
   }
   std::printf("\nbest of %d rounds (200 photos):\n", rounds);
   std::printf("  geolark-cli geotag (load 10k log + pass) %8.3f s  %6.2f ms/photo\n", best[0],
@@ -161,8 +166,9 @@ int main(int argc, char** argv) {
               best[2] * 1000 / kPhotos);
   std::printf("  gpscorrelate                            %8.3f s  %6.2f ms/photo\n", best[3],
               best[3] * 1000 / kPhotos);
-  std::printf("  exiftool / geolark-cli: %.1fx (target >= 10x); gpscorrelate / geolark-cli: %.2fx "
-              "(target >= 1x)\n",
-              best[2] / best[0], best[3] / best[0]);
+  std::printf(
+      "  exiftool / geolark-cli: %.1fx (target >= 10x); gpscorrelate / geolark-cli: %.2fx "
+      "(target >= 1x)\n",
+      best[2] / best[0], best[3] / best[0]);
   return 0;
 }

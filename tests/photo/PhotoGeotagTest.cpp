@@ -104,7 +104,7 @@ TEST_F(GeotagTest, EverythingElseStays) {
     // XMP, IPTC, a comment and an ICC profile beside the EXIF segment.
     RunCommand(
         "exiftool -q -q -overwrite_original -XMP-dc:Subject=holiday -IPTC:Keywords=beach "
-        "-Comment='a comment' '-ICC_Profile<=" GEOLARK_TEST_DATA "/tiny.icc' " +
+        "-Comment='a comment' '-ICC_Profile<=" PHOTO_TEST_DATA "/tiny.icc' " +
         Quote(p.string()));
     const std::string before = ReadBytes(p);
     auto old = ExifTool(p);
@@ -348,7 +348,7 @@ TEST(GpsRational, DenominatorAndRounding) {
 
 TEST(PhotoExifCorpus, OddFilesNeitherCrashNorChangeTheImageData) {
   // Regression cases found by fuzzing the read-and-rewrite path, and hand-made odd files.
-  const fs::path corpus = fs::path(GEOLARK_TEST_DATA) / "photo-corpus";
+  const fs::path corpus = fs::path(PHOTO_TEST_DATA) / "photo-corpus";
   int files = 0;
   for (const auto& entry : fs::directory_iterator(corpus)) {
     ++files;
@@ -358,7 +358,11 @@ TEST(PhotoExifCorpus, OddFilesNeitherCrashNorChangeTheImageData) {
     position.LatitudeRef = "N";
     position.Latitude[0] = 48;
     if (const auto out = RewriteGpsPosition(bytes, position)) {
-      EXPECT_TRUE(ReadExifParams(*out).has_value()) << entry.path();
+      // Whatever is written reads back with the new position (or nothing is written at all).
+      const auto again = ReadExifParams(*out);
+      ASSERT_TRUE(again.has_value()) << entry.path();
+      EXPECT_EQ(again->GPSVersion, "2.2.0.0") << entry.path();
+      EXPECT_EQ(again->GPSLatitudeRef, "N") << entry.path();
     }
   }
   EXPECT_GT(files, 0);
