@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <thread>
+
 #include "PhotoFixtures.h"
 #include "photo/PhotoExif.h"
 #include "store/DataModuleGeolark.h"
@@ -233,6 +235,35 @@ TEST_F(GeotagTest, SkippedPhotosAndCancel) {
   EXPECT_EQ(kinds, (std::vector<Kind>{Kind::NoExif, Kind::NoTime, Kind::NotJpeg, Kind::Placed}));
   EXPECT_EQ(dm.PhotoMappingProgress, 4u);
   EXPECT_EQ(ExifTool(photos[4]).count("GPS:GPSLatitude"), 0u);  // e.jpg untouched
+}
+
+TEST_F(GeotagTest, PassOnAWorkerThread) {
+  // The pass runs on a worker while this thread watches its progress, as the photo panel does.
+  std::vector<std::string> photos;
+  for (int i = 0; i < 20; ++i) {
+    photos.push_back(Photo("p" + std::to_string(i) + ".jpg", PhotoSpec{}).string());
+  }
+  TdmGeolark dm;
+  Load(dm, kLog);
+  dm.PhotoMappingActive = true;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      dm.PhotoGPSMapping(photos);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  std::size_t seen = 0;
+  while (dm.PhotoMappingActive) {
+    const std::size_t now = dm.PhotoMappingProgress;
+    EXPECT_GE(now, seen);
+    seen = now;
+  }
+  worker.join();
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(dm.PhotoMappingProgress, photos.size());
+  EXPECT_EQ(ExifTool(photos.back())["GPS:GPSLatitudeRef"], "S");
 }
 
 // A display that counts holds, to see that a failed pass releases the controls.
