@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "store/AtomicFile.h"
 #include "store/NavFile.h"
 
 namespace geolark {
@@ -59,11 +58,42 @@ void ReplacePhotoFile(const std::string& path, std::string_view content) {
   // administrator included; otherwise the system decides whether we may write it.
   if ((st.st_mode & 0222) == 0) Fail("write", path, "the file is read-only");
   if (::access(target.c_str(), W_OK) != 0) Fail("write", path, std::strerror(errno));
-  WriteFileAtomically(target, content);
-  // The new file belongs to whoever wrote it; give it back to the photo's owner when allowed.
-  struct stat now {};
-  if (::stat(target.c_str(), &now) == 0 && (now.st_uid != st.st_uid || now.st_gid != st.st_gid)) {
-    [[maybe_unused]] const int ignored = ::chown(target.c_str(), st.st_uid, st.st_gid);
+  // Written beside the photo, then renamed over it: the photo is replaced completely or not at
+  // all. Unlike the log exports it is not flushed to disk first: that flush costs more than the
+  // whole rest of tagging a photo, and a rename over an existing file is ordered after its data
+  // by the usual Linux file systems (ext4's auto_da_alloc, btrfs).
+  std::string pattern = target + ".geolark-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) Fail("write", path, std::strerror(errno));
+  const std::string temp(pattern.c_str());
+  auto abandon = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Fail("write", path, std::strerror(error));
+  };
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      abandon(errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  // The photo's mode, and its owner where we may give it.
+  if (::fchmod(fd, st.st_mode & 07777) != 0) abandon(errno);
+  [[maybe_unused]] const int owner = ::fchown(fd, st.st_uid, st.st_gid);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    Fail("write", path, std::strerror(error));
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    Fail("write", path, std::strerror(error));
   }
 }
 
