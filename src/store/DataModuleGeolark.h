@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Settings.h"
+#include "photo/PhotoPlacement.h"
 #include "stats/JourneyStatistics.h"
 #include "store/LogDataSet.h"
 #include "store/TreeFunc.h"
@@ -82,6 +85,48 @@ class TdmGeolark {
   // (1 nav, 2 csv, 3 gpx, 4 nmea, 5 kml); the file is written completely or not at all.
   void ExportToFile(int format, const std::string& baseFileName);
 
+  // ---- Photo mapping (src/photo) ----
+  // They work on the view and move its current record as each says. The automatic pass may run
+  // on a worker thread while nothing else uses the log.
+
+  // Run flag of the automatic pass: set by its starter, cleared by the pass at its end and by
+  // Cancel; read before each photo.
+  std::atomic<bool> PhotoMappingActive{false};
+  // Photos the running (or last) automatic pass has dealt with; readable from another thread.
+  std::atomic<std::size_t> PhotoMappingProgress{0};
+  // The map page shown belongs to the current selection and mappings; mapping passes clear it.
+  std::atomic<bool> MapUpToDate{false};
+
+  // EXIF "yyyy:mm:dd hh:nn:ss" (separators not examined) as a date-time; 0 when not convertible.
+  DateTime ConvertEXIFDateTimeToDateTime(std::string_view text) const;
+  // The view's first time <= t <= its last time; the last record is current after.
+  bool ISEXIFDateTimeInDataRange(DateTime t);
+  // A record of the view has the photo's file name (letter case ignored); it becomes current.
+  bool IsFileExistInDB(const std::string& path);
+  // Places a photo by its time: the record of that second, else the next record within 60
+  // minutes, or a copy record when that one carries a photo; then tags the photo from it.
+  TPhotoPlacement AddPicturePath(const std::string& path, DateTime t);
+  // Puts the photo on the current record and tags it from there; true when tagged.
+  // Throws GeolarkError when the path does not fit the log's text fields.
+  bool AddPicturePathManually(const std::string& path);
+  // Makes the record of that second current, if any.
+  void FindPictureInDB(DateTime t);
+  // The per-photo step of the passes. Throws GeolarkError naming the photo when it cannot be
+  // opened or rewritten.
+  TPhotoPlacement MapOnePhoto(const std::string& path);
+  // The automatic pass over `photos` in order while PhotoMappingActive holds; `report` (if
+  // given) hears each photo's outcome. A GeolarkError stops the pass after the end steps.
+  void PhotoGPSMapping(const std::vector<std::string>& photos,
+                       const std::function<void(std::size_t, const TPhotoPlacement&)>& report = {});
+  // The per-photo step for one photo (the selected thumbnail); nothing for an empty path.
+  TPhotoPlacement PhotoGPSMappingSingle(const std::string& path);
+  // Tags the photo with the current record's position; false (photo untouched) when the photo
+  // does not exist, has no EXIF, or the record has no usable position.
+  bool WriteGPSInfoToPicture(const std::string& path);
+  void DeleteSingleMapping();
+  void DeleteAllMapping();
+  // ---- end of photo mapping ----
+
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.
   int ModeOfName(std::string_view text) const;
   std::string ModeName(int mode) const;
@@ -92,6 +137,7 @@ class TdmGeolark {
   bool runOpen_ = false;
   int runJourney_ = 0;
   std::string runText_;
+  bool WriteGpsFromRecord(const std::string& path, const LogRecord& record);  // photo mapping
 };
 
 // "003.2008/05/17 14:03:09": the journey number padded to three characters, ".", the run's start.

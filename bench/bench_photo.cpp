@@ -1,0 +1,174 @@
+// Benchmark of the automatic photo mapping: 200 photos (640x480, about 35 KB) against a
+// 10,000-point log, measured in one run beside `exiftool -geotag` and `gpscorrelate` working on
+// copies of the same photos. Not a test; see the README for the command.
+//
+//   bench_photo GEOLARK_CLI [WORKDIR] [ROUNDS]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/DataModuleGeolark.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kPoints = 10000;
+constexpr int kPhotos = 200;
+const geolark::DateTime kStart = geolark::EncodeDateTime(2009, 7, 14, 8, 0, 0);
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void Run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+}
+
+// The track: one point a second along a slow curve, as nav and as GPX (times in UTC).
+void MakeTrack(const fs::path& dir) {
+  std::string nav, gpx =
+                       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
+                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+  char line[256];
+  for (int i = 0; i < kPoints; ++i) {
+    const double lat = 25.0339 + i * 0.00001, lon = 121.5634 + i * 0.000013;
+    const auto d = geolark::DecodeDateTime(kStart + i);
+    std::snprintf(line, sizeof line,
+                  "%04d/%02d/%02d %02d:%02d:%02d,%.6f,E,%.6f,N,%d,35.2,1,1,,,\r\n", d.year, d.month,
+                  d.day, d.hour, d.minute, d.second, lon, lat, 10 + i % 50);
+    nav += line;
+    std::snprintf(
+        line, sizeof line,
+        "<trkpt lat=\"%.6f\" lon=\"%.6f\"><ele>%d</ele><time>%04d-%02d-%02dT%02d:%02d:%02dZ"
+        "</time></trkpt>\n",
+        lat, lon, 10 + i % 50, d.year, d.month, d.day, d.hour, d.minute, d.second);
+    gpx += line;
+  }
+  gpx += "</trkseg></trk></gpx>\n";
+  Write(dir / "log.nav", nav);
+  Write(dir / "track.gpx", gpx);
+}
+
+// One camera-like photo, then 200 copies whose DateTimeOriginal is patched in place (every 49 s).
+std::vector<std::string> MakePhotos(const fs::path& dir, const fs::path& base) {
+  fs::create_directories(dir);
+  const std::string bytes = Read(base);
+  const std::string marker = "2000:01:01 00:00:00";
+  std::vector<std::string> names;
+  for (int i = 0; i < kPhotos; ++i) {
+    std::string copy = bytes;
+    const auto d = geolark::DecodeDateTime(kStart + 5 + i * 49);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", d.year, d.month, d.day,
+                  d.hour, d.minute, d.second);
+    for (auto at = copy.find(marker); at != std::string::npos; at = copy.find(marker, at + 1)) {
+      copy.replace(at, marker.size(), text);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.jpg", i);
+    Write(dir / name, copy);
+    names.push_back((dir / name).string());
+  }
+  return names;
+}
+
+double Seconds(const std::function<void()>& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_photo GEOLARK_CLI [WORKDIR] [ROUNDS]\n");
+    return 2;
+  }
+  const std::string cli = fs::absolute(argv[1]).string();
+  const fs::path work = fs::absolute(argc > 2 ? argv[2] : "bench/out/photo");
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+  fs::remove_all(work);
+  fs::create_directories(work);
+  MakeTrack(work);
+  const fs::path base = work / "base.jpg";
+  Run("/usr/bin/convert -size 640x480 -seed 7 plasma:tan-steelblue -quality 74 '" + base.string() +
+      "'");
+  Run("exiftool -q -overwrite_original -Make=BenchCam -Model='Bench 1' -Orientation#=1 "
+      "-XResolution=72 -YResolution=72 -ResolutionUnit=inches -ExifVersion=0230 "
+      "-DateTimeOriginal='2000:01:01 00:00:00' -ExposureTime=1/250 -FNumber=4 -ISO=100 "
+      "-Software=bench '" +
+      base.string() + "'");
+  std::printf("bench_photo: %d photos of %zu bytes (640x480), log of %d points, %d rounds\n",
+              kPhotos, static_cast<std::size_t>(fs::file_size(base)), kPoints, rounds);
+  std::printf("allocator: glibc default (no GLIBC_TUNABLES)\n");
+
+  double best[4] = {1e9, 1e9, 1e9, 1e9};
+  for (int r = 0; r < rounds; ++r) {
+    const auto ours = MakePhotos(work / "ours", base);
+    const auto inproc = MakePhotos(work / "inproc", base);
+    MakePhotos(work / "exiftool", base);
+    MakePhotos(work / "gpscorrelate", base);
+    std::string files;
+    for (const auto& p : ours) files += " '" + p + "'";
+    const double tCli = Seconds([&] {
+      Run("'" + cli + "' geotag '" + (work / "log.nav").string() + "'" + files + " > /dev/null");
+    });
+    // The pass alone, in this process, on a log already loaded.
+    geolark::TdmGeolark dm;
+    dm.LoadNav((work / "log.nav").string());
+    dm.SelectAllModes();
+    const double tPass = Seconds([&] {
+      dm.DeleteAllMapping();
+      dm.PhotoMappingActive = true;
+      dm.PhotoGPSMapping(inproc);
+    });
+    const double tExif = Seconds([&] {
+      Run("cd '" + (work / "exiftool").string() +
+          "' && TZ=UTC exiftool -q -q -overwrite_original "
+          "-geotag ../track.gpx '-geotime<${DateTimeOriginal}+00:00' *.jpg");
+    });
+    const double tGpsc = Seconds([&] {
+      Run("cd '" + (work / "gpscorrelate").string() +
+          "' && TZ=UTC gpscorrelate -g ../track.gpx -z 0 *.jpg > /dev/null");
+    });
+    const double t[4] = {tCli, tPass, tExif, tGpsc};
+    for (int i = 0; i < 4; ++i) best[i] = std::min(best[i], t[i]);
+    std::printf(
+        "round %d: geolark-cli geotag %.3f s, pass in process %.3f s, exiftool -geotag %.3f s, "
+        "gpscorrelate %.3f s\n",
+        r + 1, tCli, tPass, tExif, tGpsc);
+  }
+  std::printf("\nbest of %d rounds (200 photos):\n", rounds);
+  std::printf("  geolark-cli geotag (load 10k log + pass) %8.3f s  %6.2f ms/photo\n", best[0],
+              best[0] * 1000 / kPhotos);
+  std::printf("  automatic pass in process               %8.3f s  %6.2f ms/photo\n", best[1],
+              best[1] * 1000 / kPhotos);
+  std::printf("  exiftool -geotag                        %8.3f s  %6.2f ms/photo\n", best[2],
+              best[2] * 1000 / kPhotos);
+  std::printf("  gpscorrelate                            %8.3f s  %6.2f ms/photo\n", best[3],
+              best[3] * 1000 / kPhotos);
+  std::printf(
+      "  exiftool / geolark-cli: %.1fx (target >= 10x); gpscorrelate / geolark-cli: %.2fx "
+      "(target >= 1x)\n",
+      best[2] / best[0], best[3] / best[0]);
+  return 0;
+}

@@ -1,0 +1,181 @@
+// The photo record convention and the placement of photos on the log by their capture time.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "store/DataModuleGeolark.h"
+
+namespace geolark {
+
+namespace {
+
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+// Full photo paths are handled as text of at most 255 characters; the fields hold 256.
+constexpr std::size_t kMaxPhotoPath = 255;
+
+// PATH = the folder (a root keeps its separator), FILENAME = the bare name. False when the
+// path does not fit, so that a saved log never names a wrong file.
+bool SplitPhotoPath(const std::string& path, std::string& folder, std::string& name) {
+  if (path.size() > kMaxPhotoPath) return false;
+  const std::size_t slash = path.rfind(kSeparator);
+  if (slash == std::string::npos) {
+    folder.clear();
+    name = path;
+  } else {
+    folder = path.substr(0, slash == 0 ? 1 : slash);
+    name = path.substr(slash + 1);
+  }
+  return true;
+}
+
+void SetPhotoFields(RecordTexts& texts, const std::string& folder, const std::string& name) {
+  texts.path = folder;
+  texts.filename = name;
+}
+
+bool ReadPart(std::string_view text, std::size_t from, std::size_t length, int& value) {
+  value = 0;
+  for (std::size_t i = from; i < from + length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+DateTime TdmGeolark::ConvertEXIFDateTimeToDateTime(std::string_view text) const {
+  if (text.size() != 19) return kNullDateTime;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ReadPart(text, 0, 4, year) || !ReadPart(text, 5, 2, month) || !ReadPart(text, 8, 2, day) ||
+      !ReadPart(text, 11, 2, hour) || !ReadPart(text, 14, 2, minute) ||
+      !ReadPart(text, 17, 2, second)) {
+    return kNullDateTime;
+  }
+  if (year < 1 || !IsValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59) {
+    return kNullDateTime;
+  }
+  return EncodeDateTime(year, month, day, hour, minute, second);
+}
+
+bool TdmGeolark::ISEXIFDateTimeInDataRange(DateTime t) {
+  auto& log = CDSGeolark;
+  if (log.IsEmpty()) return false;
+  log.First();
+  const DateTime first = log.Current().dateTime;
+  log.Last();
+  const DateTime last = log.Current().dateTime;
+  return first <= t && t <= last;
+}
+
+bool TdmGeolark::IsFileExistInDB(const std::string& path) {
+  auto& log = CDSGeolark;
+  const std::size_t slash = path.rfind(kSeparator);
+  const std::string_view name = slash == std::string::npos
+                                    ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+  for (std::size_t i = 0; i < log.RecordCount(); ++i) {
+    const LogRecord& r = log.ViewRecord(i);
+    if (r.texts != 0 && SameNameIgnoringCase(log.TextsOf(r).filename, name)) {
+      log.MoveTo(i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+TPhotoPlacement TdmGeolark::AddPicturePath(const std::string& path, DateTime t) {
+  auto& log = CDSGeolark;
+  TPhotoPlacement result;
+  result.photoTime = t;
+  std::string folder, name;
+  if (!SplitPhotoPath(path, folder, name)) {
+    result.kind = TPhotoPlacement::Kind::PathTooLong;
+    return result;
+  }
+  if (log.IsEmpty()) {
+    result.kind = TPhotoPlacement::Kind::TooFar;
+    return result;
+  }
+  // The record of that very second.
+  if (log.Locate(t)) {
+    log.Edit();
+    SetPhotoFields(log.BufferTexts(), folder, name);
+    log.Post();
+    result.kind = TPhotoPlacement::Kind::Placed;
+    result.recordTime = t;
+    result.tagged = WriteGPSInfoToPicture(path);
+    return result;
+  }
+  // Else the next record of the view in time (the last one when t is later than all).
+  std::size_t lo = 0, hi = log.RecordCount();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (log.ViewRecord(mid).dateTime < t) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  const std::size_t next = std::min(lo, log.RecordCount() - 1);
+  log.MoveTo(next + 1);
+  const LogRecord n = log.Current();
+  result.recordTime = n.dateTime;
+  // Within 60 whole minutes only, for a copy record as well: a photo is never tagged with a
+  // position hours away.
+  const DateTime distance = n.dateTime > t ? n.dateTime - t : t - n.dateTime;
+  if (distance / 60 >= 60) {
+    result.kind = TPhotoPlacement::Kind::TooFar;
+    return result;
+  }
+  if (HasPhotoName(log.CurrentTexts().filename)) {
+    LogRecord copy = n;
+    copy.dateTime = t;
+    log.Insert();
+    log.Buffer() = copy;
+    log.Buffer().texts = 0;
+    SetPhotoFields(log.BufferTexts(), folder, name);
+    log.Post();
+    // The copy carries the next record's position; when the selection does not show it (a
+    // date-time range that ends before t), that record stays current.
+    if (!log.Locate(t)) log.Locate(n.dateTime);
+    result.kind = TPhotoPlacement::Kind::Copied;
+    result.tagged = WriteGpsFromRecord(path, copy);
+    return result;
+  }
+  log.Edit();
+  SetPhotoFields(log.BufferTexts(), folder, name);
+  log.Post();
+  log.Locate(n.dateTime);
+  result.kind = TPhotoPlacement::Kind::Placed;
+  result.tagged = WriteGPSInfoToPicture(path);
+  return result;
+}
+
+bool TdmGeolark::AddPicturePathManually(const std::string& path) {
+  std::string folder, name;
+  if (!SplitPhotoPath(path, folder, name)) {
+    throw GeolarkError("Cannot map photo \"" + path + "\": its full path is longer than " +
+                       std::to_string(kMaxPhotoPath) + " characters.");
+  }
+  auto& log = CDSGeolark;
+  log.Edit();
+  SetPhotoFields(log.BufferTexts(), folder, name);
+  log.Post();
+  return WriteGPSInfoToPicture(path);
+}
+
+void TdmGeolark::FindPictureInDB(DateTime t) {
+  CDSGeolark.DisableControls();
+  CDSGeolark.Locate(t);
+  CDSGeolark.EnableControls();
+}
+
+}  // namespace geolark

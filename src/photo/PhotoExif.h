@@ -1,0 +1,50 @@
+// EXIF of JPEG photos: what the photo mapping reads (capture time, GPS fields) and the rewrite of
+// the GPS position. The only place that knows the imaging library; it works on bytes in memory,
+// the file handling is PhotoFile's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace geolark {
+
+// The EXIF parameters of one photo.
+struct TExifParams {
+  bool HasExif = false;          // the photo carries an EXIF segment with at least one tag
+  std::string DateTimeOriginal;  // tag 36867 as stored, empty when absent
+  std::string GPSVersion;        // "2.2.0.0" form, empty when absent
+  std::string GPSLatitudeRef;
+  std::string GPSLongitudeRef;
+  // Degrees, minutes and seconds as stored (0 when absent).
+  double GPSLatitudeDegree = 0, GPSLatitudeMinutes = 0, GPSLatitudeSeconds = 0;
+  double GPSLongitudeDegree = 0, GPSLongitudeMinutes = 0, GPSLongitudeSeconds = 0;
+};
+
+// The position written into a photo: hemisphere letters (an empty letter writes no reference
+// tag) and unsigned degrees, minutes, seconds.
+struct TGpsPosition {
+  std::string LatitudeRef;
+  double Latitude[3] = {0, 0, 0};
+  std::string LongitudeRef;
+  double Longitude[3] = {0, 0, 0};
+};
+
+// The EXIF parameters of a JPEG held in memory; nullopt when the bytes are not a JPEG whose
+// metadata can be read. A JPEG without EXIF gives parameters with HasExif false.
+std::optional<TExifParams> ReadExifParams(std::string_view jpeg);
+
+// The JPEG with its GPS IFD rewritten: GPSVersionID 2.2.0.0, the two references and the two
+// coordinates set, every other GPS tag kept (an empty ASCII GPS tag is left out), every other
+// tag, segment and the image data kept. nullopt (nothing to write) when the bytes are not a
+// readable JPEG, carry no EXIF, or cannot be rewritten without changing the image data.
+std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position);
+
+// A GPS RATIONAL for an unsigned value: the denominator starts at 1000000 and is divided by ten
+// while value × denominator exceeds 2147483640; the numerator is value × denominator rounded to
+// the nearest integer, halves to even.
+std::pair<std::uint32_t, std::uint32_t> GpsRational(double value);
+
+}  // namespace geolark

@@ -1,0 +1,100 @@
+#include "photo/PhotoFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "store/NavFile.h"
+
+namespace geolark {
+
+namespace {
+
+[[noreturn]] void Fail(const char* verb, const std::string& path, const std::string& cause) {
+  throw GeolarkError(std::string("Cannot ") + verb + " photo \"" + path + "\": " + cause + ".");
+}
+
+}  // namespace
+
+std::string ReadPhotoFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("open", path, std::strerror(errno));
+  std::string content;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    content.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      Fail("read", path, std::strerror(error));
+    }
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+void ReplacePhotoFile(const std::string& path, std::string_view content) {
+  // The file itself, through any symbolic links, so that a link is not replaced by a copy.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) Fail("write", path, std::strerror(errno));
+  const std::string target(real.get());
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) Fail("write", path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) Fail("write", path, "it is not a regular file");
+  // A file without any write permission bit is read-only for everyone, its owner and the
+  // administrator included; otherwise the system decides whether we may write it.
+  if ((st.st_mode & 0222) == 0) Fail("write", path, "the file is read-only");
+  if (::access(target.c_str(), W_OK) != 0) Fail("write", path, std::strerror(errno));
+  // Written beside the photo, then renamed over it: the photo is replaced completely or not at
+  // all. Unlike the log exports it is not flushed to disk first: that flush costs more than the
+  // whole rest of tagging a photo, and a rename over an existing file is ordered after its data
+  // by the usual Linux file systems (ext4's auto_da_alloc, btrfs).
+  std::string pattern = target + ".geolark-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) Fail("write", path, std::strerror(errno));
+  const std::string temp(pattern.c_str());
+  auto abandon = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Fail("write", path, std::strerror(error));
+  };
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      abandon(errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  // The photo's mode, and its owner where we may give it.
+  if (::fchmod(fd, st.st_mode & 07777) != 0) abandon(errno);
+  [[maybe_unused]] const int owner = ::fchown(fd, st.st_uid, st.st_gid);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    Fail("write", path, std::strerror(error));
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    Fail("write", path, std::strerror(error));
+  }
+}
+
+}  // namespace geolark
