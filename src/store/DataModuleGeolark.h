@@ -13,6 +13,8 @@
 
 namespace geolark {
 
+class IMapPageHost;
+
 // Kinds of selection.
 enum FilterKind : int {
   kFilterPoi = -1,     // points of interest
@@ -81,6 +83,11 @@ class TdmGeolark {
   // Track export (src/export): writes the view to baseFileName + the format's extension
   // (1 nav, 2 csv, 3 gpx, 4 nmea, 5 kml); the file is written completely or not at all.
   void ExportToFile(int format, const std::string& baseFileName);
+
+  // Map page (src/map): writes gmap.html for the view into host.StartFolder(), refills TempPhoto
+  // with the view's photos and the host's charts; the current record is the view's last after.
+  // Nothing happens when no log is open or the view is empty.
+  void MakeGoogleMap(IMapPageHost& host);
 
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.
   int ModeOfName(std::string_view text) const;
