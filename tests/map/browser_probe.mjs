@@ -159,11 +159,14 @@ async function main() {
     await sleep(5);
   }
   out('time_load', loaded - t0);
-  // The track arrives later (asynchronous request): wait for its line, at most 20 s.
+  // The track arrives later (asynchronous request): wait for its line, or for the layer's
+  // requests to end without one, at most 20 s.
   let drawn = false;
   while (Date.now() - t0 < 20000) {
-    drawn = await evaluate(`document.querySelectorAll('${PATHS}').length > 0`);
-    if (drawn) break;
+    const [lines, settled] = await evaluate(`[document.querySelectorAll('${PATHS}').length,
+        !!window.GXmlHttp && GXmlHttp.created_ > 0 && GXmlHttp.finished_ === GXmlHttp.created_]`);
+    drawn = lines > 0;
+    if (drawn || settled) break;
     await sleep(10);
   }
   await evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))');

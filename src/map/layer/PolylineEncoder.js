@@ -67,25 +67,30 @@ PolylineEncoder.prototype.dpEncode = function (input) {
   }
   var n = points.length;
   var dists = new Array(n);
-  // Douglas-Peucker with an explicit stack: a long track must not exhaust the call stack.
-  if (n > 2) {
-    var stack = [[0, n - 1]];
-    while (stack.length > 0) {
-      var seg = stack.pop();
-      var a = seg[0], b = seg[1];
-      var maxDist = 0, maxAt = -1;
-      for (var i = a + 1; i < b; i++) {
-        var d = this.distance(points[i], points[a], points[b]);
-        if (d > maxDist) {
-          maxDist = d;
-          maxAt = i;
-        }
+  // Douglas-Peucker with an explicit stack, so that a long track cannot exhaust the call stack.
+  // Among equally distant points the one nearest the middle splits, and the track is taken in
+  // pieces of at most SPAN points (their joints stay): even a track that zigzags evenly costs no
+  // more than SPAN distance tests per point.
+  var SPAN = 1024;
+  var stack = [];
+  for (var from = 0; from < n - 1; from += SPAN) stack.push([from, Math.min(from + SPAN, n - 1)]);
+  for (var joint = SPAN; joint < n - 1; joint += SPAN) dists[joint] = Infinity;
+  while (stack.length > 0) {
+    var seg = stack.pop();
+    var a = seg[0], b = seg[1];
+    var middle = (a + b) / 2;
+    var maxDist = 0, maxAt = -1;
+    for (var i = a + 1; i < b; i++) {
+      var d = this.distance(points[i], points[a], points[b]);
+      if (d > maxDist || (d === maxDist && maxAt >= 0 && Math.abs(i - middle) < Math.abs(maxAt - middle))) {
+        maxDist = d;
+        maxAt = i;
       }
-      if (maxDist > this.verySmall) {
-        dists[maxAt] = maxDist;
-        if (maxAt - a > 1) stack.push([a, maxAt]);
-        if (b - maxAt > 1) stack.push([maxAt, b]);
-      }
+    }
+    if (maxDist > this.verySmall) {
+      dists[maxAt] = maxDist;
+      if (maxAt - a > 1) stack.push([a, maxAt]);
+      if (b - maxAt > 1) stack.push([maxAt, b]);
     }
   }
   var encodedPoints = '', encodedLevels = '', count = 0;

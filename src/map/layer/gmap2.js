@@ -451,7 +451,18 @@
   };
 
   // ---- documents and requests --------------------------------------------------------------
-  var GXmlHttp = { create: function () { return new XMLHttpRequest(); } };
+  // Requests made through GXmlHttp are counted (created_, finished_): a page's own tests can wait
+  // for them to end. 'loadend' follows the page's readystatechange handler.
+  var GXmlHttp = {
+    created_: 0,
+    finished_: 0,
+    create: function () {
+      var request = new XMLHttpRequest();
+      GXmlHttp.created_++;
+      request.addEventListener('loadend', function () { GXmlHttp.finished_++; });
+      return request;
+    }
+  };
   var GXml = {
     parse: function (text) { return new DOMParser().parseFromString(text || '', 'text/xml'); },
     value: function (node) { return node ? node.textContent : ''; }
