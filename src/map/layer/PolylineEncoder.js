@@ -66,38 +66,49 @@ PolylineEncoder.prototype.dpEncode = function (input) {
     if (q && isFinite(q.lat()) && isFinite(q.lng())) points.push(q);
   }
   var n = points.length;
-  var dists = new Array(n);
+  var xs = new Float64Array(n), ys = new Float64Array(n);
+  for (var p = 0; p < n; p++) {
+    xs[p] = points[p].lng();
+    ys[p] = points[p].lat();
+  }
+  var dists = new Float64Array(n);  // 0: dropped (for now)
   // Douglas-Peucker with an explicit stack, so that a long track cannot exhaust the call stack.
   // Among equally distant points the one nearest the middle splits, and the track is taken in
   // pieces of at most SPAN points (their joints stay): even a track that zigzags evenly costs no
-  // more than SPAN distance tests per point.
+  // more than SPAN distance tests per point. Distances as in distance(), squared while searching.
   var SPAN = 1024;
   var stack = [];
-  for (var from = 0; from < n - 1; from += SPAN) stack.push([from, Math.min(from + SPAN, n - 1)]);
+  for (var from = 0; from < n - 1; from += SPAN) stack.push(from, Math.min(from + SPAN, n - 1));
   for (var joint = SPAN; joint < n - 1; joint += SPAN) dists[joint] = Infinity;
+  var small2 = this.verySmall * this.verySmall;
   while (stack.length > 0) {
-    var seg = stack.pop();
-    var a = seg[0], b = seg[1];
+    var b = stack.pop(), a = stack.pop();
+    var ax = xs[a], ay = ys[a], dx = xs[b] - ax, dy = ys[b] - ay;
+    var len2 = dx * dx + dy * dy;
     var middle = (a + b) / 2;
-    var maxDist = 0, maxAt = -1;
+    var max2 = 0, maxAt = -1;
     for (var i = a + 1; i < b; i++) {
-      var d = this.distance(points[i], points[a], points[b]);
-      if (d > maxDist || (d === maxDist && maxAt >= 0 && Math.abs(i - middle) < Math.abs(maxAt - middle))) {
-        maxDist = d;
+      var px = xs[i] - ax, py = ys[i] - ay;
+      var t = len2 === 0 ? 0 : (px * dx + py * dy) / len2;
+      if (t < 0) t = 0; else if (t > 1) t = 1;
+      var ex = px - t * dx, ey = py - t * dy;
+      var d2 = ex * ex + ey * ey;
+      if (d2 > max2 || (d2 === max2 && maxAt >= 0 && Math.abs(i - middle) < Math.abs(maxAt - middle))) {
+        max2 = d2;
         maxAt = i;
       }
     }
-    if (maxDist > this.verySmall) {
-      dists[maxAt] = maxDist;
-      if (maxAt - a > 1) stack.push([a, maxAt]);
-      if (b - maxAt > 1) stack.push([maxAt, b]);
+    if (max2 > small2) {
+      dists[maxAt] = Math.sqrt(max2);
+      if (maxAt - a > 1) stack.push(a, maxAt);
+      if (b - maxAt > 1) stack.push(maxAt, b);
     }
   }
   var encodedPoints = '', encodedLevels = '', count = 0;
   var plat = 0, plng = 0;
   for (var j = 0; j < n; j++) {
     var end = j === 0 || j === n - 1;
-    if (!end && dists[j] === undefined) continue;
+    if (!end && dists[j] === 0) continue;
     var lat = Math.round(points[j].lat() * 1e5);
     var lng = Math.round(points[j].lng() * 1e5);
     encodedPoints += PolylineEncoder.encodeSigned(lat - plat) + PolylineEncoder.encodeSigned(lng - plng);

@@ -463,8 +463,134 @@
       return request;
     }
   };
+  // GXml.parse gives a light read-only document over the text: elements found by tag name, their
+  // attributes and text. A track of 100k points is read in a fraction of the time a full DOM
+  // takes to build. Comments, CDATA and processing instructions are skipped.
+  var ENTITIES = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+  function decodeXml(text) {
+    if (text.indexOf('&') < 0) return text;
+    return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|[a-z]+);/g, function (all, e) {
+      if (e.charAt(0) === '#') {
+        var code = e.charAt(1) === 'x' ? parseInt(e.slice(2), 16) : parseInt(e.slice(1), 10);
+        return String.fromCodePoint(code);
+      }
+      return ENTITIES[e] !== undefined ? ENTITIES[e] : all;
+    });
+  }
+  function isNameEnd(c) {
+    return c === ' ' || c === '>' || c === '/' || c === '\t' || c === '\n' || c === '\r';
+  }
+  // The element whose start tag begins at `at` (text[at] === '<'), up to its end tag.
+  function XmlElement(src, at, name) {
+    var text = src.text;
+    this.src_ = src;
+    this.tagName = this.nodeName = name;
+    this.nodeType = 1;
+    var q = null, i = at + 1;
+    for (; i < text.length; i++) {
+      var c = text.charAt(i);
+      if (q) { if (c === q) q = null; } else if (c === '"' || c === "'") q = c; else if (c === '>') break;
+    }
+    this.tagEnd_ = i + 1;
+    this.tag_ = text.slice(at, i + 1);
+    this.attrs_ = null;
+    this.contentEnd_ = text.charAt(i - 1) === '/' ? this.tagEnd_ : -1;  // -1: not looked up yet
+  }
+  // The offset of the matching end tag (start tags of the same name nested inside are counted).
+  XmlElement.prototype.contentEnd = function () {
+    if (this.contentEnd_ >= 0) return this.contentEnd_;
+    var text = this.src_.text, name = this.tagName;
+    var depth = 1, pos = this.tagEnd_, close = '</' + name, open = '<' + name;
+    this.contentEnd_ = text.length;
+    while (depth > 0) {
+      var next = text.indexOf(close, pos);
+      while (next >= 0 && !isNameEnd(text.charAt(next + close.length))) {
+        next = text.indexOf(close, next + 1);
+      }
+      if (next < 0) break;
+      var inner = text.indexOf(open, pos);
+      while (inner >= 0 && inner < next) {
+        if (isNameEnd(text.charAt(inner + open.length))) {
+          var gt = text.indexOf('>', inner);
+          if (gt > 0 && text.charAt(gt - 1) !== '/') depth++;
+        }
+        inner = text.indexOf(open, inner + 1);
+      }
+      depth--;
+      pos = next + close.length;
+      if (depth === 0) this.contentEnd_ = next;
+    }
+    return this.contentEnd_;
+  };
+  Object.defineProperties(XmlElement.prototype, Object.getOwnPropertyDescriptors({
+    getAttribute: function (name) {
+      if (!this.attrs_) {
+        this.attrs_ = {};
+        var re = /\s([^\s=\/>]+)\s*=\s*("([^"]*)"|'([^']*)')/g, m;
+        while ((m = re.exec(this.tag_))) {
+          this.attrs_[m[1]] = decodeXml(m[3] !== undefined ? m[3] : m[4]);
+        }
+      }
+      return Object.prototype.hasOwnProperty.call(this.attrs_, name) ? this.attrs_[name] : null;
+    },
+    hasAttribute: function (name) { return this.getAttribute(name) !== null; },
+    getElementsByTagName: function (name) {
+      var found = [], src = this.src_, text = src.text, open = '<' + name, end = this.contentEnd();
+      var pos = this.tagEnd_;
+      while (pos < end) {
+        var at = text.indexOf(open, pos);
+        if (at < 0 || at >= end) break;
+        if (!isNameEnd(text.charAt(at + open.length))) { pos = at + 1; continue; }
+        if (skipped(src, at)) { pos = at + 1; continue; }
+        found.push(new XmlElement(src, at, name));
+        pos = at + open.length;
+      }
+      found.item = function (i) { return found[i] || null; };
+      return found;
+    },
+    get textContent() {
+      return decodeXml(this.src_.text.slice(this.tagEnd_, this.contentEnd())
+                           .replace(/<!\[CDATA\[([\s\S]*?)\]\]>/g, '$1')
+                           .replace(/<!--[\s\S]*?-->/g, '').replace(/<[^>]*>/g, ''));
+    },
+    get nodeValue() { return null; }
+  }));
+  // The text with its comments and CDATA sections (start and end offsets, in order).
+  function XmlSource(text) {
+    this.text = text;
+    this.skips = [];
+    var re = /<!--[\s\S]*?(-->|$)|<!\[CDATA\[[\s\S]*?(\]\]>|$)/g, m;
+    if (text.indexOf('<!') >= 0) {
+      while ((m = re.exec(text)) && m[0].length > 0) this.skips.push([m.index, m.index + m[0].length]);
+    }
+  }
+  // Whether the offset `at` lies inside a comment or a CDATA section.
+  function skipped(src, at) {
+    var s = src.skips, lo = 0, hi = s.length - 1;
+    while (lo <= hi) {
+      var mid = (lo + hi) >> 1;
+      if (at < s[mid][0]) hi = mid - 1;
+      else if (at >= s[mid][1]) lo = mid + 1;
+      else return true;
+    }
+    return false;
+  }
+  function XmlDocument(text) {
+    this.nodeType = 9;
+    var src = new XmlSource(text);
+    var re = /<([A-Za-z_][^\s\/>]*)/g, m;
+    while ((m = re.exec(text)) && skipped(src, m.index)) { /* prolog comments */ }
+    this.documentElement = m ? new XmlElement(src, m.index, m[1])
+                             : new XmlElement(new XmlSource('<parsererror/>'), 0, 'parsererror');
+  }
+  XmlDocument.prototype.getElementsByTagName = function (name) {
+    var root = this.documentElement;
+    var list = root.getElementsByTagName(name);
+    if (root.tagName === name) list.unshift(root);
+    return list;
+  };
   var GXml = {
-    parse: function (text) { return new DOMParser().parseFromString(text || '', 'text/xml'); },
+    parse: function (text) { return new XmlDocument(String(text || '')); },
     value: function (node) { return node ? node.textContent : ''; }
   };
   function GDownloadUrl(url, done) {
