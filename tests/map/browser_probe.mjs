@@ -208,8 +208,11 @@ async function main() {
         how = 'element';
         await evaluate(`document.querySelectorAll('${ICONS}')[${i}].click()`);
       }
-      await sleep(50);
-      const html = await evaluate("(() => { const c = document.querySelector('.leaflet-popup-content'); return c ? c.innerHTML : null; })()");
+      let html = null;
+      for (let k = 0; k < 200 && html === null; k++) {
+        html = await evaluate("(() => { const c = document.querySelector('.leaflet-popup-content'); return c ? c.innerHTML : null; })()");
+        if (html === null) await sleep(10);
+      }
       out('window', i, how, html === null ? '(none)' : html);
       if (html && html.includes('<img')) {
         let ok = false;
@@ -223,6 +226,7 @@ async function main() {
       await evaluate("(() => { const b = document.querySelector('.leaflet-popup-close-button'); if (b) b.click(); })()");
       await sleep(20);
       out('closed', await evaluate('String(window.bullonOn)'));
+      await sleep(400);  // the map may still be panning after the window moved it
     }
     const popupShot = opt('--popup-screenshot');
     if (popupShot && lastPhoto >= 0) {
