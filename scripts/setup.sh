@@ -8,10 +8,11 @@ PACKAGES=(
   libexiv2-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  nodejs npm
 )
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(gpsbabel libimage-exiftool-perl imagemagick unzip chromium gpscorrelate
-             clang libclang-rt-14-dev nodejs npm)
+             clang libclang-rt-14-dev)
 fi
 
 missing=()

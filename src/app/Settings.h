@@ -15,6 +15,11 @@ struct TSettings {
   double DayLightSavingTime = 0.0;  // hours, handed to the device library at a download
   int MesureUnit = 0;               // unit of measure, see UnitOfMeasure
   std::string GoogleEarthPath;
+  // Base address of the map layer the map page loads ("/maps", "/mapfiles/..."); empty: the layer
+  // installed with the program.
+  std::string MapsBase;
+  // The address whose reachability tells that the map can be shown online.
+  std::string MapCheckAddress = "https://tile.openstreetmap.org/";
 };
 
 // Where settings live; value names are matched without regard to case by implementations.

@@ -16,6 +16,8 @@
 
 namespace geolark {
 
+class IMapPageHost;
+
 // Kinds of selection.
 enum FilterKind : int {
   kFilterPoi = -1,     // points of interest
@@ -126,6 +128,11 @@ class TdmGeolark {
   void DeleteSingleMapping();
   void DeleteAllMapping();
   // ---- end of photo mapping ----
+
+  // Map page (src/map): writes gmap.html for the view into host.StartFolder(), refills TempPhoto
+  // with the view's photos and the host's charts; the current record is the view's last after.
+  // Nothing happens when no log is open or the view is empty.
+  void MakeGoogleMap(IMapPageHost& host);
 
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.
   int ModeOfName(std::string_view text) const;

@@ -1,0 +1,36 @@
+#include "map/MapLayer.h"
+
+#include <filesystem>
+
+#include "map/class_MAP.h"
+
+#ifndef GEOLARK_MAPLAYER_DIR
+#define GEOLARK_MAPLAYER_DIR ""
+#endif
+
+namespace geolark {
+
+std::string BundledLayerFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = exe.parent_path() / kMapLayerFolderName;
+    if (fs::is_directory(beside, ec)) return beside.string();
+  }
+  const fs::path built = GEOLARK_MAPLAYER_DIR;
+  if (!built.empty() && fs::is_directory(built, ec)) return built.string();
+  return {};
+}
+
+std::string EffectiveMapsBase(const TSettings& settings) {
+  std::string base = settings.MapsBase;
+  if (base.empty()) {
+    const std::string folder = BundledLayerFolder();
+    base = folder.empty() ? std::string("file:///") + kMapLayerFolderName : FileUrl(folder);
+  }
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace geolark

@@ -1,0 +1,23 @@
+// The map layer that the page loads from MapsBase: the program's own one is installed beside the
+// program in the folder "maplayer" (the API script "maps", the icons under "mapfiles", Leaflet and
+// PolylineEncoder.js).
+#pragma once
+
+#include <string>
+
+#include "app/Settings.h"
+
+namespace geolark {
+
+inline constexpr const char* kMapLayerFolderName = "maplayer";
+inline constexpr const char* kPolylineEncoderName = "PolylineEncoder.js";
+
+// The folder of the bundled layer: "maplayer" beside the running program when it is there,
+// otherwise the one the build made. Empty when neither exists.
+std::string BundledLayerFolder();
+
+// MapsBase as the page uses it: the setting when it is not empty, else the file URL of the
+// bundled layer. Trailing slashes are dropped (the page appends "/maps").
+std::string EffectiveMapsBase(const TSettings& settings);
+
+}  // namespace geolark
