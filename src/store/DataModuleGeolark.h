@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,17 @@ class TdmGeolark {
   // Track export (src/export): writes the view to baseFileName + the format's extension
   // (1 nav, 2 csv, 3 gpx, 4 nmea, 5 kml); the file is written completely or not at all.
   void ExportToFile(int format, const std::string& baseFileName);
+
+  // KMZ conversion (src/export): writes the view as the archive KMZFolder + KMZFileName (the
+  // folder with its trailing separator), with the document documentName + ".kml" and the photos
+  // of its placemarks; the temporary document and photo folder "~" + documentName go to the
+  // desktop trash afterwards. The archive is written completely or not at all; its errors and
+  // those of the document throw GeolarkError. KMZProgress (1 + records handled; the caller sets
+  // it to 1 first) may be read from another thread while the conversion runs.
+  void ExportToKMZ(const std::string& documentName);
+  std::string KMZFolder;
+  std::string KMZFileName;
+  std::atomic<std::int32_t> KMZProgress{0};
 
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.
   int ModeOfName(std::string_view text) const;
