@@ -75,16 +75,17 @@ XmlElement& XmlElement::AddChild(std::string_view name) {
 }
 
 XmlElement& XmlElement::WriteChildValue(std::string_view name, std::string_view value) {
-  for (XmlElement* child : children_) {
-    if (SameName(child->name_, name)) {
-      child->SetValue(value);
-      return *child;
-    }
-  }
+  // Flushed children come first in document order.
   for (const auto& flushed : flushedNames_) {
     if (SameName(flushed, name)) {
       throw std::logic_error("XML element <" + std::string(name) +
                              "> was already written and cannot change");
+    }
+  }
+  for (XmlElement* child : children_) {
+    if (SameName(child->name_, name)) {
+      child->SetValue(value);
+      return *child;
     }
   }
   XmlElement& child = AddChild(name);
