@@ -30,13 +30,17 @@ long double GeodesicDistance(int unit, long double lat1, long double lon1, long 
   const long double H2 = (3 * R + 1) / (2 * S);
   const long double s =
       D * (1 + f * H1 * sinF * sinF * cosG * cosG - f * H2 * cosF * cosF * sinG * sinG);
+  return ConvertDistance(unit, s);
+}
+
+long double ConvertDistance(int unit, long double km) {
   switch (unit) {
     case 1:
-      return s / 1.609344L;
+      return km / 1.609344L;
     case 2:
-      return s / 1.609344L * 0.8684L;
+      return km / 1.609344L * 0.8684L;
     default:
-      return s;
+      return km;
   }
 }
 
@@ -68,6 +72,11 @@ void TJourneyStatistics::Reset(int unit) {
 }
 
 void TJourneyStatistics::Add(const LogRecord& r) {
+  Add(r, nullptr, nullptr);
+}
+
+void TJourneyStatistics::Add(const LogRecord& r, const LogRecord* predecessor,
+                             long double* stepKm) {
   // Speed: the value the field holds; null counts as missing.
   const double speed = r.IsNull(LogRecord::kSpeedNull) ? kMissing : r.speed;
   if (speed > MaxSpeed) MaxSpeed = speed;
@@ -77,7 +86,20 @@ void TJourneyStatistics::Add(const LogRecord& r) {
     const long double lat = r.ns == 'S' ? -static_cast<long double>(r.latitude) : r.latitude;
     if (PreviousLongitude != kMissing && PreviousLatitude != kMissing) {
       if (lon != PreviousLongitude || lat != PreviousLatitude) {
-        const long double d = GeodesicDistance(Unit, PreviousLatitude, PreviousLongitude, lat, lon);
+        long double d = 0;
+        if (stepKm && predecessor && !predecessor->IsNull(LogRecord::kLongitudeNull) &&
+            !predecessor->IsNull(LogRecord::kLatitudeNull) &&
+            (predecessor->ew == 'W' ? -static_cast<long double>(predecessor->longitude)
+                                    : predecessor->longitude) == PreviousLongitude &&
+            (predecessor->ns == 'S' ? -static_cast<long double>(predecessor->latitude)
+                                    : predecessor->latitude) == PreviousLatitude) {
+          if (std::isnan(*stepKm)) {
+            *stepKm = GeodesicDistance(0, PreviousLatitude, PreviousLongitude, lat, lon);
+          }
+          d = ConvertDistance(Unit, *stepKm);
+        } else {
+          d = GeodesicDistance(Unit, PreviousLatitude, PreviousLongitude, lat, lon);
+        }
         if (d != 0 && std::isfinite(d)) {
           TotalDistance += d;
           PreviousLongitude = lon;
@@ -94,10 +116,9 @@ void TJourneyStatistics::Add(const LogRecord& r) {
     PreviousTime = r.dateTime;
   } else {
     TotalTripSeconds += r.dateTime - PreviousTime;
-    TotalTripTimeText = TimeSpend(TotalTripTime());
+    TripCounted = true;  // the text follows in Finish
     if (speed > 0) {
       ++MovedSeconds;
-      MovedTimeText = TimeSpend(MovedTime());
       ++MovingCount;
       const double h = TimeSpendInHour(MovingCount);
       if (h > 0) AverageSpeed = static_cast<std::int64_t>(std::trunc(TotalDistance / h));
@@ -112,6 +133,9 @@ void TJourneyStatistics::Add(const LogRecord& r) {
 }
 
 void TJourneyStatistics::Finish() {
+  // The time texts depend only on the totals: formed once here rather than at every record.
+  if (TripCounted) TotalTripTimeText = TimeSpend(TotalTripTime());
+  if (MovedSeconds > 0) MovedTimeText = TimeSpend(MovedTime());
   TotalDistance = RoundHalfEvenTo(static_cast<double>(TotalDistance), 2);
 }
 

@@ -15,6 +15,8 @@ namespace geolark {
 long double GeodesicDistance(int unit, long double lat1, long double lon1, long double lat2,
                              long double lon2);
 long double DegreesToRadians(long double degrees);
+// A distance in kilometres in the distance unit of `unit`, as GeodesicDistance converts it.
+long double ConvertDistance(int unit, long double km);
 
 // Duration in days as "hh:mm:ss" (hours unbounded); "00:00:00" for x <= 0.
 std::string TimeSpend(double days);
@@ -44,7 +46,14 @@ struct TJourneyStatistics {
 
   void Reset(int unit);               // ResetParameters
   void Add(const LogRecord& record);  // JourneyStatistic
-  void Finish();                      // rounds the total distance to 2 decimals, halves to even
+  // The same, with the record that precedes `record` in the whole log's time order and a memo of
+  // the kilometres between the two (NaN until computed): a re-filtering then computes each step
+  // of the log once, with the same result.
+  void Add(const LogRecord& record, const LogRecord* predecessor, long double* stepKm);
+  // Ends a pass: forms the time texts and rounds the total distance to 2 decimals, halves to even.
+  void Finish();
+
+  bool TripCounted = false;  // a time step was added
 };
 
 struct SummaryLine {

@@ -1,6 +1,9 @@
 #include "store/DataModuleGeolark.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <thread>
 
 #include "store/TextForms.h"
 
@@ -49,7 +52,11 @@ void TdmGeolark::LogFiltering() {
   if (FilterType == kFilterPoi) {
     CDSGeolark.Refilter();
   } else {
-    CDSGeolark.Refilter([this](const LogRecord& r) { JourneyStatistic(r); });
+    auto& memo = CDSGeolark.StepMemo();
+    if (memo.size() != CDSGeolark.TotalCount()) FillStepMemo();
+    CDSGeolark.Refilter([this, &memo](const LogRecord& r, std::size_t i) {
+      Stats.Add(r, i > 0 ? &CDSGeolark.OrderedRecord(i - 1) : nullptr, &memo[i]);
+    });
   }
   if (!CDSGeolark.IsEmpty()) {
     CDSGeolark.Last();
@@ -61,6 +68,35 @@ void TdmGeolark::LogFiltering() {
   }
   Stats.Finish();
   CDSGeolark.EnableControls();
+}
+
+void TdmGeolark::FillStepMemo() {
+  // The step from each record to the next in time order, computed on every core: the first
+  // filtering after a load would otherwise spend most of its time here.
+  auto& memo = CDSGeolark.StepMemo();
+  const std::size_t n = CDSGeolark.TotalCount();
+  memo.assign(n, std::numeric_limits<long double>::quiet_NaN());
+  auto fill = [this, &memo](std::size_t from, std::size_t to) {
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+      const LogRecord& a = CDSGeolark.OrderedRecord(i - 1);
+      const LogRecord& b = CDSGeolark.OrderedRecord(i);
+      constexpr std::uint8_t kPosition = LogRecord::kLongitudeNull | LogRecord::kLatitudeNull;
+      if ((a.nulls & kPosition) || (b.nulls & kPosition)) continue;
+      const long double lat1 = a.ns == 'S' ? -static_cast<long double>(a.latitude) : a.latitude;
+      const long double lon1 = a.ew == 'W' ? -static_cast<long double>(a.longitude) : a.longitude;
+      const long double lat2 = b.ns == 'S' ? -static_cast<long double>(b.latitude) : b.latitude;
+      const long double lon2 = b.ew == 'W' ? -static_cast<long double>(b.longitude) : b.longitude;
+      if (lat1 != lat2 || lon1 != lon2) memo[i] = GeodesicDistance(0, lat1, lon1, lat2, lon2);
+    }
+  };
+  const std::size_t threads =
+      n < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::thread> workers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    workers.emplace_back(fill, n * t / threads, n * (t + 1) / threads);
+  }
+  fill(0, n / threads);
+  for (auto& w : workers) w.join();
 }
 
 void TdmGeolark::SelectAllModes() {

@@ -100,6 +100,8 @@ class TdmGeolark {
   std::string ModeName(int mode) const;
 
  private:
+  void FillStepMemo();
+
   bool runOpen_ = false;
   int runJourney_ = 0;
   std::string runText_;

@@ -29,6 +29,7 @@ void TLogDataSet::Close() {
   texts_ = {RecordTexts{}};
   order_ = {};
   view_ = {};
+  stepMemo_ = {};
   pos_ = 0;
   eof_ = bof_ = true;
   state_ = State::Browse;
@@ -39,13 +40,14 @@ void TLogDataSet::SetFiltered(bool filtered) {
   Refilter();
 }
 
-void TLogDataSet::Refilter(const std::function<void(const LogRecord&)>& visit) {
+void TLogDataSet::Refilter(const std::function<void(const LogRecord&, std::size_t)>& visit) {
   view_.clear();
-  for (std::uint32_t id : order_) {
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const std::uint32_t id = order_[i];
     const LogRecord& r = records_[id];
     if (Passes(r)) {
       view_.push_back(id);
-      if (visit) visit(r);
+      if (visit) visit(r, i);
     }
   }
   First();
@@ -166,6 +168,7 @@ void TLogDataSet::Place(std::uint32_t id) {
 
 void TLogDataSet::Post() {
   if (state_ == State::Browse) return;
+  stepMemo_.clear();
   // Texts: reuse the record's own entry, or take a new one when it had none.
   auto storeTexts = [this](std::uint32_t current) -> std::uint32_t {
     if (bufferTexts_.Empty()) return 0;
@@ -204,6 +207,7 @@ bool TLogDataSet::GotoBookmark(Bookmark bookmark) {
 
 void TLogDataSet::Delete() {
   if (view_.empty()) return;
+  stepMemo_.clear();
   const std::uint32_t id = view_[pos_];
   RemoveFromOrderAndView(id);
   if (records_[id].texts != 0) texts_[records_[id].texts] = RecordTexts{};

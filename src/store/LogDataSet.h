@@ -35,8 +35,9 @@ class TLogDataSet {
   void SetPredicate(Predicate predicate) { predicate_ = std::move(predicate); }
   void SetFiltered(bool filtered);
   bool Filtered() const { return filtered_; }
-  // Rebuilds the view from the whole log, calling `visit` for each record that passes, in order.
-  void Refilter(const std::function<void(const LogRecord&)>& visit = {});
+  // Rebuilds the view from the whole log, calling `visit` for each record that passes, in order,
+  // with its index in the whole log's time order (see OrderedRecord).
+  void Refilter(const std::function<void(const LogRecord&, std::size_t)>& visit = {});
 
   // The view.
   std::size_t RecordCount() const { return view_.size(); }
@@ -84,6 +85,10 @@ class TLogDataSet {
   std::size_t TotalCount() const { return order_.size(); }
   const LogRecord& OrderedRecord(std::size_t index) const { return records_[order_[index]]; }
 
+  // A per-record memo for values computed from a record and its predecessor in the time order
+  // (the statistics keep step distances here). Emptied whenever the order or a record changes.
+  std::vector<long double>& StepMemo() { return stepMemo_; }
+
  private:
   enum class State { Browse, Edit, Insert };
   std::size_t UpperBoundInOrder(DateTime t) const;
@@ -97,8 +102,9 @@ class TLogDataSet {
   bool filtered_ = false;
   std::vector<LogRecord> records_;  // storage, in load order; deleted records stay unreferenced
   std::vector<RecordTexts> texts_{RecordTexts{}};
-  std::vector<std::uint32_t> order_;  // ids in time order
-  std::vector<std::uint32_t> view_;   // ids of the view in time order
+  std::vector<std::uint32_t> order_;   // ids in time order
+  std::vector<std::uint32_t> view_;    // ids of the view in time order
+  std::vector<long double> stepMemo_;  // by time-order index; empty when not filled
   std::size_t pos_ = 0;
   bool eof_ = true;
   bool bof_ = true;

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "store/LogDataSet.h"
+#include "store/NavFile.h"
+
+namespace geolark {
+namespace {
+
+LogData Parse(std::string_view text) {
+  return ParseNav(text, "test.nav");
+}
+
+std::string Line(const LogData& d, std::size_t i) {
+  std::string out;
+  AppendNavLine(out, d.records[i], d.texts[d.records[i].texts]);
+  return out;
+}
+
+TEST(NavReader, LineEnds) {
+  // CR LF, lone LF and lone CR end lines; empty lines give no record.
+  const auto d = Parse(
+      "2008/05/17 14:03:09,1\r\n\r\n2008/05/17 14:03:10,2\n2008/05/17 14:03:11,3\r"
+      "\n\n2008/05/17 14:03:12,4");
+  ASSERT_EQ(d.records.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(d.records[i].longitude, double(i + 1));
+}
+
+TEST(NavReader, QuotedSectionsKeepCommasAndLineBreaks) {
+  const auto d = Parse(
+      "2008/05/17 14:03:09,1,E,2,N,3,4,1,0,\"C:\\My, Photos\",\"a \"\"b\"\".jpg\",\"x\r\ny\"\r\n"
+      "2008/05/17 14:03:10,1,E,2,N,3,4,1,0\r\n");
+  ASSERT_EQ(d.records.size(), 2u);
+  const RecordTexts& t = d.texts[d.records[0].texts];
+  EXPECT_EQ(t.path, "C:\\My, Photos");
+  EXPECT_EQ(t.filename, "a \"b\".jpg");
+  EXPECT_EQ(t.reserved, "x\r\ny");
+  EXPECT_EQ(d.records[1].texts, 0u);
+}
+
+TEST(NavReader, ColumnsBindByPosition) {
+  const auto d = Parse(
+      "2008/05/17 14:03:09,121.5634,E,25.0339,N,12,35.2,1,3\n"         // nine columns
+      "2008/05/17 14:03:09,1,W,2,S,3,4,2,5,p,f,r,x,y,z\n"              // fifteen
+      "   \n"                                                          // blanks only
+      " 2008/05/17 14:03:09 ,\t7. ,East,N22.5,\"N\",-12,+3,x,1e3\n");  // odd but readable
+  ASSERT_EQ(d.records.size(), 4u);
+  EXPECT_EQ(Line(d, 0), "2008/05/17 14:03:09,121.5634,E,25.0339,N,12,35.2,1,3,,,\r\n");
+  EXPECT_EQ(Line(d, 1), "2008/05/17 14:03:09,1,W,2,S,3,4,2,5,p,f,r\r\n");
+  EXPECT_EQ(Line(d, 2), "1899/12/30 00:00:00,,,,,,,,,,,\r\n");
+  const LogRecord& r = d.records[3];
+  EXPECT_EQ(FormatNavDateTime(r.dateTime), "2008/05/17 14:03:09");
+  EXPECT_EQ(r.longitude, 7);
+  EXPECT_EQ(r.EW(), "E");
+  EXPECT_EQ(r.latitude, 22.5);
+  EXPECT_EQ(r.NS(), "N");
+  EXPECT_EQ(r.altitude, -12);
+  EXPECT_EQ(r.speed, 3);
+  EXPECT_TRUE(r.IsNull(LogRecord::kModeNull));
+  EXPECT_TRUE(r.IsNull(LogRecord::kJourneyNull));  // integers take no exponent
+}
+
+TEST(NavReader, FloatAndIntegerColumns) {
+  struct FloatCase {
+    const char* text;
+    bool valid;
+    double value;
+  };
+  const FloatCase floats[] = {
+      {"22.5", true, 22.5},  {"N22.5", true, 22.5}, {"7.", true, 7},     {"-", true, 0},
+      {"1.5E3", true, 1500}, {"2e-2", true, 0.02},  {"+4", true, 4},     {"1,5", true, 15},
+      {"abc", false, 0},     {"", false, 0},        {"1.2.3", false, 0}, {"1e", false, 0},
+      {"1e999", false, 0},   {"E5", false, 0},      {"--1", false, 0},   {"12 5", true, 125},
+  };
+  for (const auto& c : floats) {
+    double v = -1;
+    EXPECT_EQ(ParseNavFloat(c.text, v), c.valid) << c.text;
+    if (c.valid) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  std::int32_t i = 0;
+  EXPECT_TRUE(ParseNavInteger("-2147483648", i));
+  EXPECT_EQ(i, INT32_MIN);
+  EXPECT_FALSE(ParseNavInteger("2147483648", i));
+  EXPECT_FALSE(ParseNavInteger("12.0", i));
+  EXPECT_FALSE(ParseNavInteger("-", i));
+  EXPECT_FALSE(ParseNavInteger(" 1", i));
+}
+
+TEST(NavReader, TextWidths) {
+  const std::string longName(300, 'n');
+  const auto d = Parse("2008/05/17 14:03:09,1,West,2,\"\"\"\",3,4,1,0,," + longName + "\n");
+  ASSERT_EQ(d.records.size(), 1u);
+  EXPECT_EQ(d.records[0].EW(), "W");
+  EXPECT_EQ(d.records[0].NS(), "\"");
+  EXPECT_EQ(d.texts[d.records[0].texts].filename.size(), 256u);
+}
+
+TEST(NavReader, LimitsStopTheLoadNamingFileAndLine) {
+  std::string cols121 = "2008/05/17 14:03:09";
+  for (int i = 1; i < 121; ++i) cols121 += ",";
+  std::string cols120 = cols121.substr(0, cols121.size() - 1);
+  EXPECT_EQ(Parse(cols120 + "\n").records.size(), 1u);
+  try {
+    Parse("x\n\n" + cols121 + "\n");
+    FAIL() << "121 columns were accepted";
+  } catch (const GeolarkError& e) {
+    EXPECT_STREQ(e.what(), "Cannot load \"test.nav\": line 3 has more than 120 columns.");
+  }
+  const std::string line16382(16382, 'a');
+  EXPECT_EQ(Parse(line16382).records.size(), 1u);
+  try {
+    Parse("x\r\n" + std::string(17000, 'a'));
+    FAIL() << "a 17000-character line was accepted";
+  } catch (const GeolarkError& e) {
+    EXPECT_STREQ(e.what(), "Cannot load \"test.nav\": line 2 is longer than 16382 characters.");
+  }
+}
+
+TEST(NavReader, MissingFileIsAnEmptyLog) {
+  const auto d = ReadNavFile("/nonexistent/folder/gps_log.nav");
+  EXPECT_TRUE(d.records.empty());
+}
+
+TEST(NavReader, OddFilesNeverCrash) {
+  // Regression cases kept from fuzzing and by hand; each either loads or fails with a message.
+  const std::filesystem::path dir = std::filesystem::path(GEOLARK_TEST_DATA) / "odd";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ++seen;
+    try {
+      const auto d = ReadNavFile(entry.path().string());
+      for (const auto& r : d.records) EXPECT_LT(r.texts, d.texts.size());
+    } catch (const GeolarkError& e) {
+      EXPECT_NE(std::string(e.what()).find(entry.path().filename().string()), std::string::npos);
+    }
+  }
+  EXPECT_GE(seen, 6);
+}
+
+TEST(NavWriter, LineForms) {
+  LogData d = Parse("2009/05/12 14:03:07,121.5634,E,25.0339,N,12,35.2,1,3,,,\r\n");
+  EXPECT_EQ(Line(d, 0), "2009/05/12 14:03:07,121.5634,E,25.0339,N,12,35.2,1,3,,,\r\n");
+  std::string csv;
+  AppendNavLine(csv, d.records[0], d.texts[0], LineFormat::Csv);
+  EXPECT_EQ(csv, "2009/05/12 14:03:07,121.5634,E,25.0339,N,12,35.2\r\n");
+}
+
+TEST(NavWriter, TextWithCommaOrQuoteReadsBack) {
+  const std::string original =
+      "2009/05/12 14:03:07,70.6,W,33.8,S,12,0.000001,1,3,\"C:\\My, Photos\",\"say \"\"hi\"\".jpg\","
+      "\"a\r\nb\"\r\n"
+      "2009/05/12 14:03:08,70.6,W,33.8,S,12,1E+20,1,3,C:\\,plain.jpg,r\r\n";
+  const LogData d = Parse(original);
+  std::string written;
+  for (std::size_t i = 0; i < d.records.size(); ++i) written += Line(d, i);
+  EXPECT_EQ(written,
+            "2009/05/12 14:03:07,70.6,W,33.8,S,12,1E-6,1,3,\"C:\\My, Photos\","
+            "\"say \"\"hi\"\".jpg\",\"a\r\nb\"\r\n"
+            "2009/05/12 14:03:08,70.6,W,33.8,S,12,1E+20,1,3,C:\\,plain.jpg,r\r\n");
+  const LogData back = Parse(written);
+  ASSERT_EQ(back.records.size(), 2u);
+  std::string again;
+  for (std::size_t i = 0; i < back.records.size(); ++i) again += Line(back, i);
+  EXPECT_EQ(again, written);
+}
+
+}  // namespace
+}  // namespace geolark
