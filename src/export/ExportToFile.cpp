@@ -81,8 +81,11 @@ void WriteGpx(const TLogDataSet& log, int interval, const std::string& fileName)
 }
 
 void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName) {
+  // The sentences go to the file in pieces rather than as one list at the end.
+  AtomicFileWriter file(fileName);
   TNMEA nmea;
   std::string text;
+  std::string chunk;
   const std::size_t count = log.RecordCount();
   for (std::size_t i = 0; i < count; ++i) {
     const LogRecord& r = log.ViewRecord(i);
@@ -104,14 +107,23 @@ void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName
     nmea.SetNS(r.NS());
     nmea.SetWE(r.EW());
     nmea.AddSentences();
+    if (nmea.Text().size() >= kChunk) {
+      chunk.clear();
+      nmea.MoveTextTo(chunk);
+      file.Write(chunk);
+    }
   }
-  nmea.SaveToFile(fileName);
+  chunk.clear();
+  nmea.MoveTextTo(chunk);
+  file.Write(chunk);
+  file.Commit();
 }
 
 void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileName,
               const std::string& fileName) {
   // The document is named after the chosen file without its extension, at most 255 characters.
   TKML kml(baseFileName.substr(0, 255));
+  kml.StreamTo(fileName);
   const std::size_t count = log.RecordCount();
   for (std::size_t i = 0; i < count; ++i) {
     const LogRecord& r = log.ViewRecord(i);
