@@ -1,10 +1,177 @@
-// Placeholder until the track export lands.
+// ExportToFile: the view as a nav, csv, gpx, nmea or kml file, thinned by the record interval.
+#include <cstdint>
+#include <string>
+
+#include "export/AtomicFileWriter.h"
+#include "export/ExportTexts.h"
+#include "export/class_GPX.h"
+#include "export/class_KML.h"
+#include "export/class_NMEA.h"
 #include "store/DataModuleGeolark.h"
+#include "store/TextForms.h"
 
 namespace geolark {
 
-void TdmGeolark::ExportToFile(int, const std::string&) {
-  throw GeolarkError("Track export is not available yet.");
+namespace {
+
+constexpr const char* kExtensions[] = {"", ".nav", ".csv", ".gpx", ".nmea", ".kml"};
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// Keeps the current record and the display's link for the length of a walk over the view.
+class WalkGuard {
+ public:
+  explicit WalkGuard(TLogDataSet& log) : log_(log), recNo_(log.RecNo()) { log_.DisableControls(); }
+  ~WalkGuard() {
+    if (recNo_ > 0) log_.MoveTo(recNo_);
+    log_.EnableControls();
+  }
+  WalkGuard(const WalkGuard&) = delete;
+  WalkGuard& operator=(const WalkGuard&) = delete;
+
+ private:
+  TLogDataSet& log_;
+  std::size_t recNo_;
+};
+
+void WriteLines(const TLogDataSet& log, int interval, LineFormat format,
+                const std::string& fileName) {
+  AtomicFileWriter file(fileName);
+  std::string out;
+  out.reserve(kChunk + 4096);
+  const std::size_t count = log.RecordCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    const LogRecord& r = log.ViewRecord(i);
+    const RecordTexts& t = log.TextsOf(r);
+    if (!KeepForExport(i + 1, count, interval, HasPhotoName(t.filename), false)) continue;
+    AppendNavLine(out, r, t, format);
+    if (out.size() >= kChunk) {
+      file.Write(out);
+      out.clear();
+    }
+  }
+  file.Write(out);
+  file.Commit();
+}
+
+void WriteGpx(const TLogDataSet& log, int interval, const std::string& fileName) {
+  const std::size_t count = log.RecordCount();
+  TGPX gpx(GpxTrackName(count > 0 ? log.ViewRecord(0).dateTime : kNullDateTime));
+  gpx.StreamTo(fileName);
+  for (std::size_t i = 0; i < count; ++i) {
+    const LogRecord& r = log.ViewRecord(i);
+    const RecordTexts& t = log.TextsOf(r);
+    if (!KeepForExport(i + 1, count, interval, HasPhotoName(t.filename), false)) continue;
+    gpx.trkTime.clear();
+    AppendIsoDateTime(gpx.trkTime, r.dateTime);
+    gpx.trkLatitude.clear();
+    AppendFloatText(gpx.trkLatitude, r.SignedLatitude());
+    gpx.trkLongitude.clear();
+    AppendFloatText(gpx.trkLongitude, r.SignedLongitude());
+    gpx.trkAltitude.clear();
+    AppendIntegerField(gpx.trkAltitude, r, LogRecord::kAltitudeNull, r.altitude);
+    gpx.trkSpeed.clear();
+    AppendFloatField(gpx.trkSpeed, r, LogRecord::kSpeedNull, r.speed);
+    std::string& desc = gpx.trkDesc;
+    desc.assign("lat.=").append(gpx.trkLatitude).append(", lon.=").append(gpx.trkLongitude);
+    desc.append(", Alt.=").append(gpx.trkAltitude).append("m. Speed=").append(gpx.trkSpeed);
+    desc.append("m/h.");
+    gpx.AddTrackPoint();
+  }
+  gpx.SaveToFile(fileName);
+}
+
+void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName) {
+  // The sentences go to the file in pieces rather than as one list at the end.
+  AtomicFileWriter file(fileName);
+  TNMEA nmea;
+  std::string text;
+  std::string chunk;
+  const std::size_t count = log.RecordCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    const LogRecord& r = log.ViewRecord(i);
+    const RecordTexts& t = log.TextsOf(r);
+    if (!KeepForExport(i + 1, count, interval, HasPhotoName(t.filename), false)) continue;
+    text.clear();
+    AppendFloatField(text, r, LogRecord::kLongitudeNull, r.longitude);
+    nmea.SetLongitude(text);
+    text.clear();
+    AppendFloatField(text, r, LogRecord::kLatitudeNull, r.latitude);
+    nmea.SetLatitude(text);
+    text.clear();
+    AppendIntegerField(text, r, LogRecord::kAltitudeNull, r.altitude);
+    nmea.SetAltitude(text);
+    nmea.SetGPSDateTime(r.dateTime);
+    text.clear();
+    AppendFloatField(text, r, LogRecord::kSpeedNull, r.speed);
+    nmea.SetSpeed(text);
+    nmea.SetNS(r.NS());
+    nmea.SetWE(r.EW());
+    nmea.AddSentences();
+    if (nmea.Text().size() >= kChunk) {
+      chunk.clear();
+      nmea.MoveTextTo(chunk);
+      file.Write(chunk);
+    }
+  }
+  chunk.clear();
+  nmea.MoveTextTo(chunk);
+  file.Write(chunk);
+  file.Commit();
+}
+
+void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileName,
+              const std::string& fileName) {
+  // The document is named after the chosen file without its extension, at most 255 characters.
+  TKML kml(baseFileName.substr(0, 255));
+  kml.StreamTo(fileName);
+  const std::size_t count = log.RecordCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    const LogRecord& r = log.ViewRecord(i);
+    const RecordTexts& t = log.TextsOf(r);
+    const std::size_t n = i + 1;
+    if (n == count) kml.LastRecord = true;
+    if (!KeepForExport(n, count, interval, HasPhotoName(t.filename), true)) continue;
+    kml.Longitude.clear();
+    AppendFloatField(kml.Longitude, r, LogRecord::kLongitudeNull, r.longitude);
+    kml.Latitude.clear();
+    AppendFloatField(kml.Latitude, r, LogRecord::kLatitudeNull, r.latitude);
+    kml.Altitude.clear();
+    AppendIntegerField(kml.Altitude, r, LogRecord::kAltitudeNull, r.altitude);
+    kml.NS.assign(r.NS());
+    kml.WE.assign(r.EW());
+    kml.AddPoint();
+  }
+  kml.SaveToFile(fileName);
+}
+
+}  // namespace
+
+void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
+  if (format < 1 || format > 5) return;
+  const std::string fileName = baseFileName + kExtensions[format];
+  const int interval = Settings.RecordInterval;
+  WalkGuard guard(CDSGeolark);
+  if (CDSGeolark.RecordCount() > 0) CDSGeolark.First();
+  switch (format) {
+    case 1:
+      WriteLines(CDSGeolark, interval, LineFormat::Nav, fileName);
+      break;
+    case 2:
+      WriteLines(CDSGeolark, interval, LineFormat::Csv, fileName);
+      break;
+    case 3:
+      WriteGpx(CDSGeolark, interval, fileName);
+      break;
+    case 4:
+      WriteNmea(CDSGeolark, interval, fileName);
+      break;
+    case 5:
+      WriteKml(CDSGeolark, interval, baseFileName, fileName);
+      break;
+    default:
+      break;
+  }
+  // The Windows shell's association-change notice has no counterpart here.
 }
 
 }  // namespace geolark

@@ -39,6 +39,12 @@ class TNMEA {
   // The sentences, each followed by CR LF.
   const std::string& Text() const { return text_; }
   std::size_t Count() const { return lines_; }
+  // Moves the sentences added so far into `out` (appended) and empties the text, so that a long
+  // list can be written in pieces; Count() keeps counting every sentence added.
+  void MoveTextTo(std::string& out) {
+    out.append(text_);
+    text_.clear();
+  }
   // Saves the sentences completely or not at all.
   void SaveToFile(const std::string& fileName) const;
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,6 +134,17 @@ class TdmGeolark {
   // with the view's photos and the host's charts; the current record is the view's last after.
   // Nothing happens when no log is open or the view is empty.
   void MakeGoogleMap(IMapPageHost& host);
+
+  // KMZ conversion (src/export): writes the view as the archive KMZFolder + KMZFileName (the
+  // folder with its trailing separator), with the document documentName + ".kml" and the photos
+  // of its placemarks; the temporary document and photo folder "~" + documentName go to the
+  // desktop trash afterwards. The archive is written completely or not at all; its errors and
+  // those of the document throw GeolarkError. KMZProgress (1 + records handled; the caller sets
+  // it to 1 first) may be read from another thread while the conversion runs.
+  void ExportToKMZ(const std::string& documentName);
+  std::string KMZFolder;
+  std::string KMZFileName;
+  std::atomic<std::int32_t> KMZProgress{0};
 
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.
   int ModeOfName(std::string_view text) const;

@@ -1,0 +1,269 @@
+#include "export/XmlDocument.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "store/AtomicFile.h"
+
+namespace geolark {
+
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void Indent(std::string& out, std::size_t depth) {
+  out.append(depth * 2, ' ');
+}
+
+}  // namespace
+
+void AppendXmlEscaped(std::string& out, std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string_view entity;
+    switch (text[i]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '\'':
+        entity = "&apos;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      default:
+        continue;
+    }
+    out.append(text.data() + start, i - start);
+    out.append(entity);
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+}
+
+// --- XmlElement ---
+
+void XmlElement::CheckOpen() const {
+  if (opened_) {
+    throw std::logic_error("XML element <" + name_ + "> was already written and cannot change");
+  }
+}
+
+XmlElement& XmlElement::AddChild(std::string_view name) {
+  XmlElement* child = doc_->NewElement(this, name);
+  children_.push_back(child);
+  return *child;
+}
+
+XmlElement& XmlElement::WriteChildValue(std::string_view name, std::string_view value) {
+  // Flushed children come first in document order.
+  for (const auto& flushed : flushedNames_) {
+    if (SameName(flushed, name)) {
+      throw std::logic_error("XML element <" + std::string(name) +
+                             "> was already written and cannot change");
+    }
+  }
+  for (XmlElement* child : children_) {
+    if (SameName(child->name_, name)) {
+      child->SetValue(value);
+      return *child;
+    }
+  }
+  XmlElement& child = AddChild(name);
+  child.SetValue(value);
+  return child;
+}
+
+void XmlElement::WriteAttribute(std::string_view name, std::string_view value) {
+  CheckOpen();
+  for (auto& a : attributes_) {
+    if (SameName(a.name, name)) {
+      a.value.assign(value);
+      return;
+    }
+  }
+  attributes_.push_back(Attribute{std::string(name), std::string(value)});
+}
+
+void XmlElement::SetValue(std::string_view value) {
+  CheckOpen();
+  value_.assign(value);
+  raw_ = false;
+}
+
+void XmlElement::SetRawValue(std::string_view raw) {
+  CheckOpen();
+  value_.assign(raw);
+  raw_ = true;
+}
+
+// --- TXmlDocument ---
+
+TXmlDocument::TXmlDocument(std::string_view rootName) : root_(NewElement(nullptr, rootName)) {
+  out_.append(kDeclaration);
+}
+
+TXmlDocument::~TXmlDocument() = default;
+
+XmlElement* TXmlDocument::NewElement(XmlElement* parent, std::string_view name) {
+  XmlElement* e;
+  if (free_.empty()) {
+    all_.push_back(std::unique_ptr<XmlElement>(new XmlElement(*this)));
+    e = all_.back().get();
+  } else {
+    e = free_.back();
+    free_.pop_back();
+  }
+  e->parent_ = parent;
+  e->name_.assign(name);
+  return e;
+}
+
+void TXmlDocument::Release(XmlElement* e) {
+  for (XmlElement* child : e->children_) Release(child);
+  // clear() keeps the buffers, so that a streamed document allocates nothing per point.
+  e->children_.clear();
+  e->attributes_.clear();
+  e->flushedNames_.clear();
+  e->value_.clear();
+  e->raw_ = false;
+  e->opened_ = false;
+  e->parent_ = nullptr;
+  free_.push_back(e);
+}
+
+void TXmlDocument::RenderOpening(const XmlElement& e, std::size_t depth, std::string& out) const {
+  Indent(out, depth);
+  out.push_back('<');
+  out.append(e.name_);
+  for (const auto& a : e.attributes_) {
+    out.push_back(' ');
+    out.append(a.name);
+    out.append("=\"");
+    AppendXmlEscaped(out, a.value);
+    out.push_back('"');
+  }
+  out.push_back('>');
+  if (e.raw_) {
+    out.append(e.value_);
+  } else {
+    AppendXmlEscaped(out, e.value_);
+  }
+}
+
+void TXmlDocument::Render(const XmlElement& e, std::size_t depth, std::string& out) const {
+  const bool hasChildren = !e.children_.empty() || e.opened_;
+  if (!e.opened_) {
+    if (!hasChildren && e.value_.empty() && depth > 0) {
+      RenderOpening(e, depth, out);
+      out.back() = '/';  // <name attrs/>
+      out.push_back('>');
+      out.append("\r\n");
+      return;
+    }
+    RenderOpening(e, depth, out);
+    if (!hasChildren) {
+      out.append("</");
+      out.append(e.name_);
+      out.append(">\r\n");
+      return;
+    }
+    out.append("\r\n");
+  }
+  for (const XmlElement* child : e.children_) Render(*child, depth + 1, out);
+  Indent(out, depth);
+  out.append("</");
+  out.append(e.name_);
+  out.append(">\r\n");
+}
+
+void TXmlDocument::StreamTo(const std::string& fileName) {
+  if (file_ || saved_) throw std::logic_error("XML document is already bound to a file");
+  file_.emplace(fileName);
+}
+
+void TXmlDocument::SpillIfLarge() {
+  if (file_ && out_.size() >= kChunk) {
+    file_->Write(out_);
+    out_.clear();
+  }
+}
+
+void TXmlDocument::Flush(XmlElement& element) {
+  if (&element == root_ || element.doc_ != this) {
+    throw std::logic_error("XML document: only an element below the root can be flushed");
+  }
+  std::vector<XmlElement*> path;
+  for (XmlElement* e = &element; e; e = e->parent_) path.push_back(e);
+  std::reverse(path.begin(), path.end());
+  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {
+    XmlElement& a = *path[depth];
+    if (!a.opened_) {
+      RenderOpening(a, depth, out_);
+      out_.append("\r\n");
+      a.opened_ = true;
+    }
+    // Children before the next element of the path are finished too; the path element itself
+    // is finished only at the last level.
+    const bool last = depth + 2 == path.size();
+    auto stop = std::find(a.children_.begin(), a.children_.end(), path[depth + 1]);
+    if (last) ++stop;
+    for (auto it = a.children_.begin(); it != stop; ++it) {
+      Render(**it, depth + 1, out_);
+      const std::string& name = (*it)->name_;
+      if (std::none_of(a.flushedNames_.begin(), a.flushedNames_.end(),
+                       [&](const std::string& n) { return SameName(n, name); })) {
+        a.flushedNames_.push_back(name);
+      }
+      Release(*it);
+    }
+    a.children_.erase(a.children_.begin(), stop);
+  }
+  SpillIfLarge();
+}
+
+std::string TXmlDocument::SaveToString() const {
+  if (file_ || saved_) throw std::logic_error("XML document was streamed to a file");
+  std::string text = out_;
+  Render(*root_, 0, text);
+  return text;
+}
+
+void TXmlDocument::SaveToFile(const std::string& fileName) {
+  if (saved_) throw std::logic_error("XML document was streamed to a file and saved");
+  if (file_) {
+    if (file_->FileName() != fileName) {
+      throw std::logic_error("XML document is streamed to another file than " + fileName);
+    }
+    Render(*root_, 0, out_);
+    file_->Write(out_);
+    out_.clear();
+    saved_ = true;
+    AtomicFileWriter file = std::move(*file_);
+    file_.reset();
+    file.Commit();
+    return;
+  }
+  WriteFileAtomically(fileName, SaveToString());
+}
+
+}  // namespace geolark

@@ -1,0 +1,41 @@
+// A zip archive written completely or not at all (libzip). Entries are gathered first; the
+// archive is written only by Commit(), which reports libzip's error. An archive dropped without a
+// successful Commit() is discarded and an earlier file of that name stays as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct zip;
+
+namespace geolark {
+
+class ZipArchive {
+ public:
+  // Starts a new archive that will replace `fileName`; throws GeolarkError naming the file.
+  explicit ZipArchive(std::string fileName);
+  ~ZipArchive();
+  ZipArchive(ZipArchive&& other) noexcept;
+  ZipArchive& operator=(ZipArchive&&) = delete;
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // Adds the file `sourcePath` as the entry `entryName` (read when the archive is written),
+  // stored when `store` is set, else deflated at level 9.
+  void AddFile(const std::string& entryName, const std::string& sourcePath, bool store);
+  void Commit();
+
+  const std::string& FileName() const { return fileName_; }
+
+ private:
+  [[noreturn]] void Fail(const std::string& cause);
+
+  std::string fileName_;
+  zip* archive_ = nullptr;
+};
+
+// Whether a file of this name is stored without compression in a KMZ archive (already compressed
+// kinds such as jpg, png, zip, mp3; letter case ignored).
+bool IsStoredInArchive(std::string_view fileName);
+
+}  // namespace geolark

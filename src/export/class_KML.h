@@ -1,0 +1,43 @@
+// TKML: the exported points as a KML document for Google Earth: a line style, a folder "Tracks"
+// and, once the last point has arrived, one placemark "Path" whose line string holds every point.
+#pragma once
+
+#include <string>
+
+#include "export/XmlDocument.h"
+
+namespace geolark {
+
+class TKML : public TXmlDocument {
+ public:
+  explicit TKML(const std::string& documentName);
+
+  // The next point, decimal degrees without sign, with its hemisphere letters.
+  std::string Latitude;
+  std::string Longitude;
+  std::string Altitude;
+  std::string NS;
+  std::string WE;
+  // Set before the last point is added: that call builds the "Path" placemark.
+  bool LastRecord = false;
+
+  // Appends the point's tuple "lon,lat,alt" + CR to the coordinates; with LastRecord set, adds
+  // the placemark with all tuples so far.
+  void AddPoint();
+
+ private:
+  XmlElement* document_;
+  XmlElement* style_;
+  XmlElement* lineStyle_;
+  XmlElement* folder_;
+  XmlElement* placemark_ = nullptr;
+  XmlElement* styleUrl_ = nullptr;
+  XmlElement* multiGeometry_ = nullptr;
+  XmlElement* lineString_ = nullptr;
+  std::string FCoordinates;
+};
+
+// The XLink namespace that the KML and KMZ documents declare.
+inline constexpr const char* kXLinkNamespace = "http://www.w3.org/1999/xlink";
+
+}  // namespace geolark

@@ -1,0 +1,170 @@
+// ExportToKMZ: the placemarks chosen and their values, the archive's entries and methods, the
+// temporary files, and failures.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "ExportTestUtil.h"
+
+namespace geolark {
+namespace {
+
+using test::TempDir;
+
+// Runs the conversion as the worker does, with the desktop trash in `trash`.
+void Convert(TdmGeolark& dm, const TempDir& dir, const std::string& trash,
+             const std::string& archive = "out.kmz") {
+  ::setenv("XDG_DATA_HOME", trash.c_str(), 1);
+  dm.KMZFolder = dir.path().string() + "/";
+  dm.KMZFileName = archive;
+  dm.KMZProgress = 1;
+  dm.ExportToKMZ(dm.AppTitle);
+}
+
+std::string ArchiveEntry(const std::string& archive, const std::string& entry) {
+  return test::Run("unzip -p '" + archive + "' '" + entry + "'");
+}
+
+std::vector<std::string> PlacemarkNames(const std::string& kml) {
+  std::vector<std::string> names;
+  for (std::size_t p = 0; (p = kml.find("<Placemark>\r\n", p)) != std::string::npos; ++p) {
+    const std::size_t a = kml.find("<name>", p) + 6;
+    names.push_back(kml.substr(a, kml.find("</name>", a) - a));
+  }
+  return names;
+}
+
+TEST(ExportToKmz, PlacemarksPhotosAndTheArchive) {
+  TempDir dir;
+  TempDir photos;
+  TempDir trash;
+  test::WriteText(photos / "IMG_7.JPG", std::string(5000, 'J'));
+  TdmGeolark dm;
+  test::LoadNavText(dm, test::NumberedNav(12, 7, photos.path().string()));
+  dm.Settings.RecordInterval = 5;
+  dm.Settings.TimeZoneDifferent = 8;
+  dm.CDSGeolark.MoveTo(4);
+  Convert(dm, dir, trash.path().string());
+
+  EXPECT_EQ(dm.KMZProgress, 13);
+  EXPECT_EQ(dm.CDSGeolark.RecNo(), 4u);
+  // Only the archive is left; the document and the photo folder went to the trash.
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
+  EXPECT_TRUE(test::fs::exists(trash / "Trash/files/Geolark GPS Application Software.kml"));
+  EXPECT_TRUE(test::fs::exists(trash / "Trash/files/~Geolark GPS Application Software/IMG_7.JPG"));
+  const std::string info =
+      test::ReadText(trash / "Trash/info/~Geolark GPS Application Software.trashinfo");
+  EXPECT_NE(info.find("Path=" + dir.path().string() + "/~Geolark%20GPS%20Application%20Software"),
+            std::string::npos);
+
+  const std::string archive = dir / "out.kmz";
+  int status = 0;
+  test::Run("unzip -tq '" + archive + "' >/dev/null", &status);
+  EXPECT_EQ(status, 0);
+  const std::string listing = test::Run("unzip -v '" + archive + "'");
+  EXPECT_NE(listing.find("Defl:X"), std::string::npos) << listing;  // deflate, maximum level
+  EXPECT_NE(listing.find("Stored  "), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" Geolark GPS Application Software.kml\n"), std::string::npos);
+  EXPECT_NE(listing.find(" IMG_7.JPG\n"), std::string::npos);
+  EXPECT_NE(listing.find("2 files"), std::string::npos);
+  EXPECT_EQ(ArchiveEntry(archive, "IMG_7.JPG"), std::string(5000, 'J'));
+
+  const std::string kml = ArchiveEntry(archive, "Geolark GPS Application Software.kml");
+  // Records 1, 5, 7, 10 and 12; the name holds the stored time, the stamp the UTC one.
+  EXPECT_EQ(
+      PlacemarkNames(kml),
+      (std::vector<std::string>{"Start", "2009/05/12 14:03:05 Altitude: 5 Speed: 6",
+                                "2009/05/12 14:03:07 Altitude: 7 Speed: 8",
+                                "2009/05/12 14:03:10 Altitude: 10 Speed: 10", "Stop", "Path"}));
+  EXPECT_NE(kml.find("<name>2009/05/12 14:03:01</name>"), std::string::npos);
+  EXPECT_NE(kml.find("<timePosition>2009-05-12T06:03:01Z</timePosition>"), std::string::npos);
+  EXPECT_NE(kml.find("<img src='IMG_7.JPG' width='400'>"), std::string::npos);
+  EXPECT_NE(kml.find("<coordinates>121.1,25.1,1\r121.5,25.5,5\r121.7,25.7,7\r121.1,25.1,10\r"
+                     "121.12,25.12,12\r</coordinates>"),
+            std::string::npos);
+}
+
+TEST(ExportToKmz, RecordRulesAndValues) {
+  TempDir dir;
+  TempDir trash;
+  TdmGeolark dm;
+  // A 3-character file name keeps nothing; a 4-character one keeps its record without photo;
+  // speeds round halves to even; south and west are negative; time zone -2 (UTC is later).
+  test::LoadNavText(dm,
+                    "2009/05/12 03:00:00,70.6,W,33.8,S,5,35.5,1,3,/x,abc,\r\n"
+                    "2009/05/12 03:00:01,70.6,W,33.8,S,5,34.5,1,3,/x,abcd,\r\n"
+                    "2009/05/12 03:00:02,70.6,W,33.8,S,5,34.5,1,3,/x,abc,\r\n"
+                    "2009/05/12 03:00:03,70.6,W,33.8,S,,1,1,3,,,\r\n");
+  dm.Settings.RecordInterval = 10;
+  dm.Settings.TimeZoneDifferent = -2;
+  Convert(dm, dir, trash.path().string());
+  const std::string kml = ArchiveEntry(dir / "out.kmz", "Geolark GPS Application Software.kml");
+  EXPECT_EQ(PlacemarkNames(kml),
+            (std::vector<std::string>{"Start", "2009/05/12 03:00:01 Altitude: 5 Speed: 34", "Stop",
+                                      "Path"}));
+  EXPECT_NE(kml.find("<timePosition>2009-05-12T05:00:00Z</timePosition>"), std::string::npos);
+  EXPECT_NE(kml.find("<coordinates>-70.6,-33.8,5\r-70.6,-33.8,5\r-70.6,-33.8,\r</coordinates>"),
+            std::string::npos);
+  EXPECT_EQ(kml.find("<description>"), std::string::npos);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
+  EXPECT_EQ(dm.KMZProgress, 5);
+}
+
+TEST(ExportToKmz, PointsOfInterestAndALeftOverPhotoFolder) {
+  TempDir dir;
+  TempDir trash;
+  test::fs::create_directory(dir / "~Geolark GPS Application Software");
+  test::WriteText(dir / "~Geolark GPS Application Software/old.png", "png");
+  TdmGeolark dm;
+  test::LoadNavText(dm,
+                    "2009/05/12 03:00:00,1,E,2,N,5,0,-1,3,,,\r\n"
+                    "2009/05/12 03:00:01,1,E,2,N,5,0,-1,3,,,\r\n");
+  dm.SelectPointsOfInterest();
+  Convert(dm, dir, trash.path().string());
+  const std::string kml = ArchiveEntry(dir / "out.kmz", "Geolark GPS Application Software.kml");
+  EXPECT_EQ(PlacemarkNames(kml), (std::vector<std::string>{"Start", "Stop"}));
+  EXPECT_EQ(ArchiveEntry(dir / "out.kmz", "old.png"), "png");
+  EXPECT_NE(test::Run("unzip -v '" + (dir / "out.kmz") + "'").find("Stored"), std::string::npos);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
+}
+
+TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
+  TempDir dir;
+  TempDir trash;
+  TdmGeolark dm;
+  test::LoadNavText(dm, test::NumberedNav(3));
+  test::WriteText(dir / "out.kmz", "earlier");
+  // The archive cannot be written to its end (as on a full disk: here the file size limit).
+  test::fs::create_directory(dir / "~Geolark GPS Application Software");
+  test::WriteText(dir / "~Geolark GPS Application Software/big.jpg", std::string(50000, 'b'));
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 20000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string message;
+  try {
+    Convert(dm, dir, trash.path().string());
+  } catch (const GeolarkError& e) {
+    message = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_NE(message.find(dir / "out.kmz"), std::string::npos) << message;
+  EXPECT_EQ(test::ReadText(dir / "out.kmz"), "earlier");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});  // temporaries gone all the same
+
+  // The archive's folder does not exist.
+  TdmGeolark other;
+  test::LoadNavText(other, test::NumberedNav(3));
+  other.KMZFolder = dir.path().string() + "/missing/";
+  other.KMZFileName = "x.kmz";
+  EXPECT_THROW(other.ExportToKMZ(other.AppTitle), GeolarkError);
+}
+
+}  // namespace
+}  // namespace geolark
