@@ -55,9 +55,9 @@ std::vector<Fact> All(const std::multimap<std::string, Fact>& facts, const std::
 }
 
 std::string WalkNav() {
-  std::string nav = ReadWhole(std::string(GEOLARK_TEST_DATA) + "/walk.nav.in");
+  std::string nav = ReadWhole(std::string(MAP_TEST_DATA) + "/walk.nav.in");
   for (std::size_t at; (at = nav.find("GEOLARK_TEST_DATA")) != std::string::npos;) {
-    nav.replace(at, 17, GEOLARK_TEST_DATA);
+    nav.replace(at, 17, MAP_TEST_DATA);
   }
   return nav;
 }
@@ -71,7 +71,7 @@ TEST(MapBrowserTest, ShowsMarkersWindowsAndTheTrack) {
   test::LoadNavText(dm, WalkNav());
   test::RecordingHost host(folder, 800, 600);
   dm.MakeGoogleMap(host);
-  fs::copy_file(std::string(GEOLARK_TEST_DATA) + "/walk.gpx", folder + "/gmap.gpx");
+  fs::copy_file(std::string(MAP_TEST_DATA) + "/walk.gpx", folder + "/gmap.gpx");
 
   const auto facts = Probe(MapURL(folder), artifacts);
   for (const auto& e : All(facts, "error")) ADD_FAILURE() << "page error: " << e.at(0);

@@ -46,7 +46,7 @@ TEST(MapCliTest, HelpAndUsageErrors) {
   EXPECT_NE(help.out.find("--size W H"), std::string::npos);
   EXPECT_NE(help.out.find("SELECTION"), std::string::npos);
 
-  const std::string nav = std::string(GEOLARK_TEST_DATA) + "/../../data/sample.nav";
+  const std::string nav = std::string(MAP_TEST_DATA) + "/../../data/sample.nav";
   const std::string folder = ScratchFolder("cli usage");
   for (const auto& args :
        std::vector<std::vector<std::string>>{{nav},
@@ -62,7 +62,7 @@ TEST(MapCliTest, HelpAndUsageErrors) {
 }
 
 TEST(MapCliTest, ReportsAMissingLogAnEmptyViewAndAFileInPlaceOfTheFolder) {
-  const std::string nav = std::string(GEOLARK_TEST_DATA) + "/../../data/sample.nav";
+  const std::string nav = std::string(MAP_TEST_DATA) + "/../../data/sample.nav";
   const std::string folder = ScratchFolder("cli errors");
   Result r = Cli({folder + "/none.nav", folder + "/page"});
   EXPECT_EQ(r.code, 1);

@@ -107,7 +107,7 @@ inline std::set<std::string> Names(const std::string& folder) {
 }
 
 inline std::string PhotoFixture() {
-  return std::string(GEOLARK_TEST_DATA) + "/photo.jpg";
+  return std::string(MAP_TEST_DATA) + "/photo.jpg";
 }
 
 }  // namespace geolark::test
