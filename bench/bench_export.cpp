@@ -19,8 +19,8 @@
 #include <string>
 
 #include "GenerateLog.h"
-#include "export/AtomicFileWriter.h"
 #include "export/ExportTexts.h"
+#include "store/AtomicFileWriter.h"
 #include "store/DataModuleGeolark.h"
 #include "store/TextForms.h"
 

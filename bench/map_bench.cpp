@@ -15,6 +15,7 @@
 
 #include "map/MapPageHost.h"
 #include "map/class_MAP.h"
+#include "store/AtomicFile.h"
 #include "store/DataModuleGeolark.h"
 #include "store/TextForms.h"
 
@@ -99,7 +100,7 @@ void WriteGpx(const TLogDataSet& ds, const std::string& path) {
     out += "</speed>\r\n      </trkpt>\r\n";
   }
   out += "    </trkseg>\r\n  </trk>\r\n</gpx>\r\n";
-  WriteFileWhole(path, out);
+  WriteFileAtomically(path, out);
 }
 
 std::string Fact(const std::string& file, const std::string& kind) {

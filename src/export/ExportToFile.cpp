@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <string>
 
-#include "export/AtomicFileWriter.h"
 #include "export/ExportTexts.h"
 #include "export/class_GPX.h"
 #include "export/class_KML.h"
 #include "export/class_NMEA.h"
+#include "store/AtomicFileWriter.h"
 #include "store/DataModuleGeolark.h"
 #include "store/TextForms.h"
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/AtomicFileWriter.h"
+#include "store/AtomicFileWriter.h"
 
 namespace geolark {
 

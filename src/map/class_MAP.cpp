@@ -1,11 +1,14 @@
 #include "map/class_MAP.h"
 
+#include "store/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "store/AtomicFile.h"
 #include "store/NavFile.h"
 #include "store/TextForms.h"
 
@@ -55,30 +58,6 @@ std::string FileUrl(std::string_view path) {
 std::string MapURL(std::string_view startFolder) {
   while (startFolder.size() > 1 && startFolder.back() == '/') startFolder.remove_suffix(1);
   return FileUrl(startFolder) + "/" + std::string(kMapPageName);
-}
-
-void WriteFileWhole(const std::string& path, std::string_view content) {
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw GeolarkError("Cannot write \"" + path + "\": " + std::strerror(errno) + ".");
-    }
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      const std::string cause = std::strerror(errno);
-      out.close();
-      std::remove(temp.c_str());
-      throw GeolarkError("Cannot write \"" + path + "\": " + cause + ".");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw GeolarkError("Cannot write \"" + path + "\": " + ec.message() + ".");
-  }
 }
 
 std::string TGMap::InfoText(std::string_view lon, std::string_view lat) const {
@@ -231,7 +210,7 @@ void TGMap::WriteMapFooter(std::int32_t width, std::int32_t height) {
     text += l;
     text += "\r\n";
   }
-  WriteFileWhole(PageFolder + "/" + std::string(kMapPageName), text);
+  WriteFileAtomically(PageFolder + "/" + std::string(kMapPageName), text);
 }
 
 }  // namespace geolark

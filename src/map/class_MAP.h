@@ -72,8 +72,4 @@ class TGMap {
   DateTime PointDateTime = kNullDateTime;
 };
 
-// Writes `content` to `path` completely or not at all: into a file beside it, then renamed over
-// it. Throws GeolarkError naming the file and the cause.
-void WriteFileWhole(const std::string& path, std::string_view content);
-
 }  // namespace geolark

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "store/AtomicFileWriter.h"
 #include "store/NavFile.h"
 
 namespace geolark {
@@ -59,41 +60,18 @@ void ReplacePhotoFile(const std::string& path, std::string_view content) {
   if ((st.st_mode & 0222) == 0) Fail("write", path, "the file is read-only");
   if (::access(target.c_str(), W_OK) != 0) Fail("write", path, std::strerror(errno));
   // Written beside the photo, then renamed over it: the photo is replaced completely or not at
-  // all. Unlike the log exports it is not flushed to disk first: that flush costs more than the
-  // whole rest of tagging a photo, and a rename over an existing file is ordered after its data
-  // by the usual Linux file systems (ext4's auto_da_alloc, btrfs).
-  std::string pattern = target + ".geolark-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) Fail("write", path, std::strerror(errno));
-  const std::string temp(pattern.c_str());
-  auto abandon = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    Fail("write", path, std::strerror(error));
-  };
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      abandon(errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  // The photo's mode, and its owner where we may give it.
-  if (::fchmod(fd, st.st_mode & 07777) != 0) abandon(errno);
-  [[maybe_unused]] const int owner = ::fchown(fd, st.st_uid, st.st_gid);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    Fail("write", path, std::strerror(error));
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    Fail("write", path, std::strerror(error));
+  // all, keeping its mode and owner. It is not flushed to disk first (see AtomicFileWriter).
+  try {
+    AtomicFileWriter writer(target, /*syncToDisk=*/false);
+    writer.Write(content);
+    writer.Commit();
+  } catch (const GeolarkError& e) {
+    // "Cannot write "<target>": <cause>." as the photo's own message
+    const std::string message = e.what();
+    const std::size_t colon = message.rfind("\": ");
+    std::string cause = colon == std::string::npos ? message : message.substr(colon + 3);
+    if (!cause.empty() && cause.back() == '.') cause.pop_back();
+    Fail("write", path, cause);
   }
 }
 

@@ -8,7 +8,7 @@ namespace geolark {
 
 // Writes `content` to a new file beside `fileName`, flushes it to disk and renames it over
 // `fileName`. On any failure the temporary file is removed, an earlier file of that name stays as
-// it was, and GeolarkError names the file and the cause.
+// it was, and GeolarkError names the file and the cause. AtomicFileWriter writes in pieces.
 void WriteFileAtomically(const std::string& fileName, std::string_view content);
 
 }  // namespace geolark

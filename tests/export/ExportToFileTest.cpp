@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "ExportTestUtil.h"
+#include "support/FileSizeLimit.h"
 
 namespace geolark {
 namespace {
@@ -142,21 +143,16 @@ TEST(ExportToFile, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {
   // A write that fails half way (as on a full disk: here the file size limit): the earlier file
   // stays as it was, in every format.
   test::LoadNavText(dm, test::NumberedNav(200));
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
   for (int format = 1; format <= 5; ++format) {
     const std::string name = dir / ("t" + std::to_string(format));
     static constexpr const char* kExt[] = {"", ".nav", ".csv", ".gpx", ".nmea", ".kml"};
     test::WriteText(name + kExt[format], "earlier");
-    rlimit small = saved;
-    small.rlim_cur = 2000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(dm.ExportToFile(format, name), GeolarkError) << format;
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    {
+      const test::FileSizeLimit full(2000);
+      EXPECT_THROW(dm.ExportToFile(format, name), GeolarkError) << format;
+    }
     EXPECT_EQ(test::ReadText(name + kExt[format]), "earlier") << format;
   }
-  std::signal(SIGXFSZ, previous);
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"plain", "t1.nav", "t2.csv", "t3.gpx", "t4.nmea", "t5.kml"}));
 }

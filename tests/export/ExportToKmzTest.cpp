@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ExportTestUtil.h"
+#include "support/FileSizeLimit.h"
 
 namespace geolark {
 namespace {
@@ -140,20 +141,13 @@ TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
   // The archive cannot be written to its end (as on a full disk: here the file size limit).
   test::fs::create_directory(dir / "~Geolark GPS Application Software");
   test::WriteText(dir / "~Geolark GPS Application Software/big.jpg", std::string(50000, 'b'));
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 20000;
-  ::setrlimit(RLIMIT_FSIZE, &small);
   std::string message;
   try {
+    const test::FileSizeLimit full(20000);
     Convert(dm, dir, trash.path().string());
   } catch (const GeolarkError& e) {
     message = e.what();
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
   EXPECT_NE(message.find(dir / "out.kmz"), std::string::npos) << message;
   EXPECT_EQ(test::ReadText(dir / "out.kmz"), "earlier");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});  // temporaries gone all the same

@@ -9,6 +9,7 @@
 #include "map/MakeGoogleMap.h"
 #include "map/MapLayer.h"
 #include "map/class_MAP.h"
+#include "support/FileSizeLimit.h"
 
 namespace geolark {
 namespace {
@@ -318,13 +319,13 @@ TEST(MakeGoogleMapTest, RefillsTempPhotoAndKeepsWhatIsNotAnOrdinaryFile) {
 TEST(MakeGoogleMapTest, PageThatCannotBeWrittenLeavesTheOldPageAndReleasesEverything) {
   const std::string folder = ScratchFolder("unwritable");
   std::ofstream(folder + "/gmap.html") << "the page shown before";
-  fs::create_directory(folder + "/gmap.html.part");  // the file beside cannot be created
   TdmGeolark dm;
   test::CountingDisplay display;
   dm.CDSGeolark.SetDisplay(&display);
   LoadNavText(dm, ThreeRecordLog("/nowhere"));
   RecordingHost host(folder);
   try {
+    const test::FileSizeLimit full(100);  // the page cannot be written to its end
     dm.MakeGoogleMap(host);
     FAIL() << "no error";
   } catch (const GeolarkError& e) {

@@ -9,6 +9,7 @@
 #include "PhotoFixtures.h"
 #include "photo/PhotoExif.h"
 #include "store/DataModuleGeolark.h"
+#include "support/FileSizeLimit.h"
 
 namespace geolark {
 namespace {
@@ -330,20 +331,13 @@ TEST_F(GeotagTest, FailedRewriteLeavesThePhotoWhole) {
   const std::string before = ReadBytes(p);
   TdmGeolark dm;
   Load(dm, kLog);
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit tiny = old;
-  tiny.rlim_cur = 100;
-  ::setrlimit(RLIMIT_FSIZE, &tiny);
   bool threw = false;
   try {
+    const test::FileSizeLimit full(100);
     dm.WriteGPSInfoToPicture(p);
   } catch (const GeolarkError& e) {
     threw = std::string(e.what()).find("p.jpg") != std::string::npos;
   }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(threw);
   EXPECT_EQ(ReadBytes(p), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1);

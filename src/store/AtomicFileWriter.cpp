@@ -1,4 +1,4 @@
-#include "export/AtomicFileWriter.h"
+#include "store/AtomicFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +34,8 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string fileName) : fileName_(std::move(fileName)) {
+AtomicFileWriter::AtomicFileWriter(std::string fileName, bool syncToDisk)
+    : fileName_(std::move(fileName)), syncToDisk_(syncToDisk) {
   const std::size_t slash = fileName_.rfind('/');
   const std::string folder =
       slash == std::string::npos ? std::string() : fileName_.substr(0, slash + 1);
@@ -49,15 +50,20 @@ AtomicFileWriter::AtomicFileWriter(std::string fileName) : fileName_(std::move(f
   // mkstemp makes the file private; the result keeps the mode of the file it replaces, or gets
   // the mode of any newly created file.
   struct stat existing {};
-  const mode_t mode = ::stat(fileName_.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                                : (0666 & ~CurrentUmask());
+  const bool replacing = ::stat(fileName_.c_str(), &existing) == 0;
+  const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
   if (::fchmod(fd_, mode) != 0) Fail("Cannot create", errno);
+  if (replacing) {
+    // Only the administrator may give a file away; for anyone else this keeps what it can.
+    [[maybe_unused]] const int owner = ::fchown(fd_, existing.st_uid, existing.st_gid);
+  }
 }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : fileName_(std::move(other.fileName_)),
       tempName_(std::move(other.tempName_)),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::exchange(other.fd_, -1)),
+      syncToDisk_(other.syncToDisk_) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   Discard();
@@ -91,7 +97,7 @@ void AtomicFileWriter::Write(std::string_view data) {
 
 void AtomicFileWriter::Commit() {
   if (fd_ < 0) throw GeolarkError("Cannot write \"" + fileName_ + "\": the file is closed.");
-  if (::fsync(fd_) != 0) Fail("Cannot write", errno);
+  if (syncToDisk_ && ::fsync(fd_) != 0) Fail("Cannot write", errno);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) {
     const int error = errno;
@@ -103,6 +109,12 @@ void AtomicFileWriter::Commit() {
     ::unlink(tempName_.c_str());
     throw GeolarkError("Cannot write \"" + fileName_ + "\": " + std::strerror(error) + ".");
   }
+}
+
+void WriteFileAtomically(const std::string& fileName, std::string_view content) {
+  AtomicFileWriter writer(fileName);
+  writer.Write(content);
+  writer.Commit();
 }
 
 }  // namespace geolark

@@ -7,12 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "store/AtomicFile.h"
+
 namespace geolark {
 
 class AtomicFileWriter {
  public:
-  // Creates the temporary file; throws GeolarkError naming `fileName` when it cannot.
-  explicit AtomicFileWriter(std::string fileName);
+  // Creates the temporary file; throws GeolarkError naming `fileName` when it cannot. The new
+  // file gets the mode (and, where allowed, the owner) of the file it replaces. Without
+  // `syncToDisk` Commit skips the flush to disk (photos: a rename over an existing file is
+  // ordered after its data by the usual Linux file systems, and the flush costs more than all
+  // the rest of tagging a photo).
+  explicit AtomicFileWriter(std::string fileName, bool syncToDisk = true);
   ~AtomicFileWriter();
   AtomicFileWriter(AtomicFileWriter&& other) noexcept;
   AtomicFileWriter& operator=(AtomicFileWriter&&) = delete;
@@ -34,6 +40,7 @@ class AtomicFileWriter {
   std::string fileName_;
   std::string tempName_;
   int fd_ = -1;
+  bool syncToDisk_ = true;
 };
 
 }  // namespace geolark
