@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/CliCommon.h"
-#include "store/AtomicFile.h"
 
 namespace geolark::cli {
 
@@ -39,15 +38,14 @@ std::string Describe(const TPhotoPlacement& p) {
   return {};
 }
 
-// The view as nav lines (every record), written beside and renamed over `fileName`.
-void SaveViewAsNav(TdmGeolark& dm, const std::string& fileName) {
-  const auto& log = dm.CDSGeolark;
-  std::string out;
-  for (std::size_t i = 0; i < log.RecordCount(); ++i) {
-    const LogRecord& r = log.ViewRecord(i);
-    AppendNavLine(out, r, log.TextsOf(r));
+// The view as the nav export writes it (format 1, every record): the save command appends
+// ".nav", so a name that already ends in it loses it first.
+void SaveViewAsNav(TdmGeolark& dm, std::string fileName) {
+  if (fileName.size() > 4 && fileName.compare(fileName.size() - 4, 4, ".nav") == 0) {
+    fileName.resize(fileName.size() - 4);
   }
-  WriteFileAtomically(fileName, out);
+  dm.Settings.RecordInterval = 1;
+  dm.ExportToFile(1, fileName);
 }
 
 }  // namespace
@@ -66,7 +64,7 @@ int CmdGeotag(Args args) {
         "Prints one line per photo: where it went, or why it was skipped. A photo that cannot be\n"
         "opened or rewritten (gone, read-only) stops the run with an error; the photos before it\n"
         "keep their tags. --save writes the changed view as a nav file (also after such an\n"
-        "error, so that it matches the tagged photos).\n\n%s",
+        "error, so that it matches the tagged photos); \".nav\" is added when OUT lacks it.\n\n%s",
         kSelectionHelp);
     return 0;
   }
