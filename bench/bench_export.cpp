@@ -277,7 +277,10 @@ int main(int argc, char** argv) {
           if (row.format == 4) BareNmea(log, bare);
         },
         3);
-    const double g = Babel(row.name, csv, (dir / "babel.").string() + row.name);
+    // GEOLARK_BENCH_NO_GPSBABEL=1 leaves gpsbabel out, for quick runs while tuning.
+    const double g = std::getenv("GEOLARK_BENCH_NO_GPSBABEL")
+                         ? 0.0
+                         : Babel(row.name, csv, (dir / "babel.").string() + row.name);
     const bool same = ReadAll(ours) == ReadAll(bare);
     std::printf("%-6s %10.3f %10.3f %10.3f %8.2fx %8.1fx %s\n", row.name, t, b, g, t / b, g / t,
                 same ? "yes" : "NO");

@@ -1,4 +1,5 @@
 // ExportToFile: the view as a nav, csv, gpx, nmea or kml file, thinned by the record interval.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -125,6 +126,7 @@ void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileN
   TKML kml(baseFileName.substr(0, 255));
   kml.StreamTo(fileName);
   const std::size_t count = log.RecordCount();
+  kml.ReservePoints(count / static_cast<std::size_t>(std::max(interval, 1)) + 1);
   for (std::size_t i = 0; i < count; ++i) {
     const LogRecord& r = log.ViewRecord(i);
     const RecordTexts& t = log.TextsOf(r);

@@ -1,6 +1,7 @@
 #include "export/XmlDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "store/AtomicFile.h"
@@ -31,33 +32,38 @@ void Indent(std::string& out, std::size_t depth) {
 }  // namespace
 
 void AppendXmlEscaped(std::string& out, std::string_view text) {
+  // Most texts hold none of the five characters: find the next one with a table, copy runs.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'&', '<', '>', '\'', '"'}) t[c] = true;
+    return t;
+  }();
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (!kSpecial[static_cast<unsigned char>(c)]) continue;
+    out.append(text.data() + start, i - start);
+    switch (c) {
       case '&':
-        entity = "&amp;";
+        out.append("&amp;");
         break;
       case '<':
-        entity = "&lt;";
+        out.append("&lt;");
         break;
       case '>':
-        entity = "&gt;";
+        out.append("&gt;");
         break;
       case '\'':
-        entity = "&apos;";
-        break;
-      case '"':
-        entity = "&quot;";
+        out.append("&apos;");
         break;
       default:
-        continue;
+        out.append("&quot;");
+        break;
     }
-    out.append(text.data() + start, i - start);
-    out.append(entity);
     start = i + 1;
   }
-  out.append(text.data() + start, text.size() - start);
+  out.append(text.data() + start, n - start);
 }
 
 // --- XmlElement ---
@@ -107,6 +113,13 @@ void XmlElement::WriteAttribute(std::string_view name, std::string_view value) {
 void XmlElement::SetValue(std::string_view value) {
   CheckOpen();
   value_.assign(value);
+  raw_ = false;
+}
+
+void XmlElement::MoveValueFrom(std::string& value) {
+  CheckOpen();
+  value_ = std::move(value);
+  value.clear();
   raw_ = false;
 }
 
@@ -163,7 +176,20 @@ void TXmlDocument::RenderOpening(const XmlElement& e, std::size_t depth, std::st
     out.push_back('"');
   }
   out.push_back('>');
-  if (e.raw_) {
+  if (&out == &out_ && file_ && e.value_.size() >= kChunk) {
+    // A large value (a long track's coordinates) goes to the file in pieces through the buffer
+    // already in use, rather than through a second copy of its own size.
+    for (std::size_t at = 0; at < e.value_.size(); at += kChunk) {
+      file_->Write(out);
+      out.clear();
+      const std::string_view piece = std::string_view(e.value_).substr(at, kChunk);
+      if (e.raw_) {
+        out.append(piece);
+      } else {
+        AppendXmlEscaped(out, piece);
+      }
+    }
+  } else if (e.raw_) {
     out.append(e.value_);
   } else {
     AppendXmlEscaped(out, e.value_);

@@ -48,6 +48,8 @@ class XmlElement {
   void WriteAttribute(std::string_view name, std::string_view value);
   // The element's text, escaped when written.
   void SetValue(std::string_view value);
+  // The same, taking over the text's buffer (for a large value built elsewhere).
+  void MoveValueFrom(std::string& value);
   // A text written as it is, without escaping, directly after the opening tag.
   void SetRawValue(std::string_view raw);
 
@@ -106,7 +108,8 @@ class TXmlDocument {
   std::vector<XmlElement*> free_;                 // released elements, reused with their buffers
   XmlElement* root_;                              // after the pools: made from them
   std::string out_;                               // rendered text not yet written
-  std::optional<AtomicFileWriter> file_;
+  // The file a streamed document goes to; rendering (a const walk) may write to it.
+  mutable std::optional<AtomicFileWriter> file_;
   bool saved_ = false;
 };
 

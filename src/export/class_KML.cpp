@@ -33,7 +33,7 @@ void TKML::AddPoint() {
     styleUrl_->SetValue("#lineStyle");
     multiGeometry_ = &placemark_->AddChild("MultiGeometry");
     lineString_ = &multiGeometry_->AddChild("LineString");
-    lineString_->WriteChildValue("coordinates", FCoordinates);
+    lineString_->AddChild("coordinates").MoveValueFrom(FCoordinates);
   }
 }
 

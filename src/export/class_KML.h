@@ -24,6 +24,8 @@ class TKML : public TXmlDocument {
   // Appends the point's tuple "lon,lat,alt" + CR to the coordinates; with LastRecord set, adds
   // the placemark with all tuples so far.
   void AddPoint();
+  // Room for the coordinates of this many points, so that a long track is not copied as it grows.
+  void ReservePoints(std::size_t points) { FCoordinates.reserve(points * 32 + 64); }
 
  private:
   XmlElement* document_;

@@ -11,7 +11,10 @@ namespace {
 
 // Rounds to k decimal places: divides by 10^-k, rounds to nearest (ties to even), multiplies back.
 double RoundTo(double value, int k) {
-  const double factor = std::pow(10.0, -k);
+  static const double kFactors[] = {std::pow(10.0, -0), std::pow(10.0, -1), std::pow(10.0, -2),
+                                    std::pow(10.0, -3), std::pow(10.0, -4), std::pow(10.0, -5),
+                                    std::pow(10.0, -6)};
+  const double factor = k >= 0 && k <= 6 ? kFactors[k] : std::pow(10.0, -k);
   return RoundHalfEven(value / factor) * factor;
 }
 

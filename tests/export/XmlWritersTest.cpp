@@ -63,6 +63,10 @@ void BuildTree(TXmlDocument& doc, bool flush) {
     if (i == 3) last->AddChild("deep").AddChild("deeper");
   }
   root.AddChild("tail").SetValue("t");
+  // A value larger than the writer's pieces, with entities across the piece borders.
+  std::string large;
+  while (large.size() < 2500000) large += "121.5634,25.0339,12\r<&>'\"";
+  root.AddChild("large").MoveValueFrom(large);
 }
 
 TEST(XmlLayout, FlushedDocumentMatchesTheWholeTree) {
