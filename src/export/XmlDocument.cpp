@@ -238,7 +238,8 @@ void TXmlDocument::Flush(XmlElement& element) {
   if (&element == root_ || element.doc_ != this) {
     throw std::logic_error("XML document: only an element below the root can be flushed");
   }
-  std::vector<XmlElement*> path;
+  std::vector<XmlElement*>& path = flushPath_;  // kept between calls: no allocation per point
+  path.clear();
   for (XmlElement* e = &element; e; e = e->parent_) path.push_back(e);
   std::reverse(path.begin(), path.end());
   for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {

@@ -110,6 +110,7 @@ class TXmlDocument {
   std::string out_;                               // rendered text not yet written
   // The file a streamed document goes to; rendering (a const walk) may write to it.
   mutable std::optional<AtomicFileWriter> file_;
+  std::vector<XmlElement*> flushPath_;
   bool saved_ = false;
 };
 
