@@ -8,7 +8,6 @@ PACKAGES=(
   libexiv2-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libbenchmark-dev
   xvfb xauth
-  nodejs npm
 )
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(gpsbabel libimage-exiftool-perl imagemagick unzip chromium gpscorrelate
@@ -19,6 +18,11 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# The map layer's build runs npm. Some machines carry a Node.js build that brings its own npm
+# (and conflicts with Debian's npm package): any working node and npm will do.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 if ((${#missing[@]} == 0)); then
   exit 0
 fi
