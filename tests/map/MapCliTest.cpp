@@ -32,7 +32,9 @@ std::string Quote(const std::string& s) {
 }
 
 Result Cli(const std::vector<std::string>& args, const std::string& cwd = ".") {
-  const std::string dir = ScratchFolder("cli output");
+  // One folder per test: the tests run in parallel processes.
+  const std::string dir = ScratchFolder(
+      std::string("cli output ") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::string cmd = "cd " + Quote(cwd) + " && " + Quote(GEOLARK_CLI) + " map";
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " >" + Quote(dir + "/out") + " 2>" + Quote(dir + "/err");
