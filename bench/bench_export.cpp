@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
   const std::string csv = (dir / "points.csv").string();
   WriteUnicsv(log, csv);
 
-  std::printf("geolark and bare: best of 3 runs; gpsbabel: one run\n");
+  std::printf("geolark and bare: best of 5 alternating runs; gpsbabel: one run\n");
   std::printf("%-6s %10s %10s %10s %9s %9s %s\n", "format", "geolark s", "bare s", "gpsbabel s",
               "vs bare", "vs babel", "same bytes");
   struct Row {
@@ -269,14 +269,16 @@ int main(int argc, char** argv) {
     const std::string base = (dir / "out").string();
     const std::string ours = base + "." + row.name;
     const std::string bare = (dir / "bare.").string() + row.name;
-    const double t = Seconds([&] { dm.ExportToFile(row.format, base); }, 3);
-    const double b = Seconds(
-        [&] {
-          if (row.format == 3) BareGpx(log, bare);
-          if (row.format == 5) BareKml(log, bare, base);
-          if (row.format == 4) BareNmea(log, bare);
-        },
-        3);
+    // Ours and the bare loop alternately, so that a disturbance of the machine hits both alike.
+    double t = 1e9, b = 1e9;
+    for (int run = 0; run < 5; ++run) {
+      t = std::min(t, Seconds([&] { dm.ExportToFile(row.format, base); }));
+      b = std::min(b, Seconds([&] {
+                     if (row.format == 3) BareGpx(log, bare);
+                     if (row.format == 5) BareKml(log, bare, base);
+                     if (row.format == 4) BareNmea(log, bare);
+                   }));
+    }
     // GEOLARK_BENCH_NO_GPSBABEL=1 leaves gpsbabel out, for quick runs while tuning.
     const double g = std::getenv("GEOLARK_BENCH_NO_GPSBABEL")
                          ? 0.0

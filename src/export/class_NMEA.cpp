@@ -88,26 +88,31 @@ void TNMEA::SetGPSDateTime(DateTime value) {
   AppendTwoDigits(timeText_, p.second);
 }
 
-void TNMEA::AppendSentence(std::string_view body) {
-  text_.push_back('$');
-  text_.append(body);
+void TNMEA::EndSentence(std::size_t start) {
+  // The body is everything after the "$" at `start`; it is built in place, not copied.
+  unsigned char sum = 0;
+  for (std::size_t i = start + 1; i < text_.size(); ++i) {
+    sum ^= static_cast<unsigned char>(text_[i]);
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
   text_.push_back('*');
-  text_.append(NmeaChecksum(body));
+  text_.push_back(kHex[sum >> 4]);
+  text_.push_back(kHex[sum & 15]);
   text_.append("\r\n");
   ++lines_;
 }
 
 void TNMEA::AddSentences() {
-  body_.assign("GPRMC,");
-  body_.append(timeText_).append(",A,").append(nmeaLatitude_).append(",").append(ns_);
-  body_.append(",").append(nmeaLongitude_).append(",").append(we_).append(",").append(knots_);
-  body_.append(",0.000000,").append(dateText_).append(",,");
-  AppendSentence(body_);
-  body_.assign("GPGGA,");
-  body_.append(timeText_).append(",").append(nmeaLatitude_).append(",").append(ns_);
-  body_.append(",").append(nmeaLongitude_).append(",").append(we_).append(",1,00,0.0,");
-  body_.append(altitude_).append(",M,0.0,M,,");
-  AppendSentence(body_);
+  std::size_t start = text_.size();
+  text_.append("$GPRMC,").append(timeText_).append(",A,").append(nmeaLatitude_);
+  text_.append(",").append(ns_).append(",").append(nmeaLongitude_).append(",").append(we_);
+  text_.append(",").append(knots_).append(",0.000000,").append(dateText_).append(",,");
+  EndSentence(start);
+  start = text_.size();
+  text_.append("$GPGGA,").append(timeText_).append(",").append(nmeaLatitude_).append(",");
+  text_.append(ns_).append(",").append(nmeaLongitude_).append(",").append(we_);
+  text_.append(",1,00,0.0,").append(altitude_).append(",M,0.0,M,,");
+  EndSentence(start);
   text_.append("$GPGSA,A,3,,,,,,,,,,,,,0.0,0.0,0.0*32\r\n");
   ++lines_;
 }

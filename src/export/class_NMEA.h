@@ -50,13 +50,12 @@ class TNMEA {
 
  private:
   std::string ToNmea(std::string_view text, double& degree, double& minutes, double& seconds);
-  void AppendSentence(std::string_view body);
+  void EndSentence(std::size_t start);
 
   std::string text_;
   std::size_t lines_ = 0;
   std::string nmeaLongitude_, nmeaLatitude_, dateText_, timeText_, knots_;
   std::string altitude_, we_, ns_;
-  std::string body_;
 };
 
 // Exclusive-or of the bytes of a sentence body, as two upper-case hexadecimal digits.

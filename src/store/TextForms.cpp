@@ -14,21 +14,52 @@ void AppendFloatText(std::string& out, double value) {
     out.push_back('0');
     return;
   }
-  // 15 significant digits, correctly rounded: d.dddddddddddddde±x
+  // The shortest digits that read back as the value, rounded to 15 significant digits when they
+  // are more. Rounding those digits again gives the value's own rounding unless they end in a
+  // lone half ("5" or "50" after the 15th digit): only then are the exact digits asked for.
+  // (Shortest digits of 15 or fewer are the rounding itself: every decimal of 15 digits is the
+  // nearest of its kind to the double it reads as.)
   std::array<char, 40> buf{};
   auto res =
-      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, 14);
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
   std::string_view sci(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  auto split = [](std::string_view text, std::array<char, 24>& digits, std::size_t& n,
+                  int& exponent) {
+    const std::size_t epos = text.find('e');
+    std::from_chars(text.data() + epos + (text[epos + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
+    n = 0;
+    for (std::size_t i = 0; i < epos; ++i) {
+      if (text[i] != '.') digits[n++] = text[i];
+    }
+  };
   const bool negative = sci.front() == '-';
   if (negative) sci.remove_prefix(1);
-  const std::size_t epos = sci.find('e');
-  int exponent = 0;
-  std::from_chars(sci.data() + epos + (sci[epos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
-                  exponent);
-  std::array<char, 16> digits{};
+  std::array<char, 24> digits{};
   std::size_t n = 0;
-  for (std::size_t i = 0; i < epos; ++i) {
-    if (sci[i] != '.') digits[n++] = sci[i];
+  int exponent = 0;
+  split(sci, digits, n, exponent);
+  if (n > 15) {
+    const std::string_view tail(digits.data() + 15, n - 15);
+    if (tail == "5" || tail == "50") {
+      res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                          std::chars_format::scientific, 14);
+      split(std::string_view(buf.data(), static_cast<std::size_t>(res.ptr - buf.data())), digits, n,
+            exponent);
+    } else {
+      const bool up = tail[0] >= '5';  // a half followed by more than zeros rounds up too
+      n = 15;
+      if (up) {
+        std::size_t i = n;
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {  // 999... became 1000...
+          digits[0] = '1';
+          ++exponent;
+        } else {
+          ++digits[i - 1];
+        }
+      }
+    }
   }
   while (n > 1 && digits[n - 1] == '0') --n;
 

@@ -156,16 +156,16 @@ struct PhotoSpec {
 };
 
 // The EXIF APP1 segment of a photo.
-inline std::string ExifSegment(const PhotoSpec& spec) {
-  TiffBuilder t(spec.bigEndian);
-  std::vector<TiffEntry> ifd0 = {t.Ascii(0x010F, spec.make), t.Ascii(0x0110, "Test Camera"),
+inline std::string ExifSegment(const PhotoSpec& shape) {
+  TiffBuilder t(shape.bigEndian);
+  std::vector<TiffEntry> ifd0 = {t.Ascii(0x010F, shape.make), t.Ascii(0x0110, "Test Camera"),
                                  t.Long(0x8769, 0)};
-  if (spec.gps) ifd0.push_back(t.Long(0x8825, 0));
+  if (shape.gps) ifd0.push_back(t.Long(0x8825, 0));
   std::vector<TiffEntry> exif;
-  if (!spec.dateTimeOriginal.empty()) exif.push_back(t.Ascii(0x9003, spec.dateTimeOriginal));
+  if (!shape.dateTimeOriginal.empty()) exif.push_back(t.Ascii(0x9003, shape.dateTimeOriginal));
   exif.push_back(t.Rationals(0x829A, {{1, 250}}));  // ExposureTime
   std::vector<TiffEntry> gps;
-  if (spec.gps) {
+  if (shape.gps) {
     gps = {t.Bytes(0x0000, 1, std::string("\x02\x03\x00\x00", 4)),
            t.Ascii(0x0001, "S"),
            t.Rationals(0x0002, {{10, 1}, {20, 1}, {30, 1}}),
@@ -180,7 +180,7 @@ inline std::string ExifSegment(const PhotoSpec& spec) {
            t.Ascii(0x001D, "2009:07:14")};
   }
   std::string thumb;
-  if (spec.thumbnail) thumb = BaseJpeg();
+  if (shape.thumbnail) thumb = BaseJpeg();
 
   // Layout: header, IFD0, ExifIFD (with the maker note value), GPS IFD, IFD1, thumbnail.
   const std::size_t ifd0At = 8;
@@ -188,24 +188,24 @@ inline std::string ExifSegment(const PhotoSpec& spec) {
   // The maker note's own entries are placed by their final offset, so compute where it lands.
   std::vector<TiffEntry> exifWithNote = exif;
   std::vector<TiffEntry> note;
-  if (spec.makerNote) {
+  if (shape.makerNote) {
     // Canon maker note: a bare IFD whose offsets count from the TIFF header; ImageType (0x0006)
     // and FirmwareVersion (0x0007) are out-of-line ASCII values.
     note = {t.Ascii(0x0006, "Canon Test Camera Image"), t.Ascii(0x0007, "Firmware 1.0.0")};
     exifWithNote.push_back(t.Bytes(0x927C, 7, std::string(TiffBuilder::IfdSize(note), '\0')));
   }
   const std::size_t gpsAt = exifAt + TiffBuilder::IfdSize(exifWithNote);
-  const std::size_t ifd1At = gpsAt + (spec.gps ? TiffBuilder::IfdSize(gps) : 0);
+  const std::size_t ifd1At = gpsAt + (shape.gps ? TiffBuilder::IfdSize(gps) : 0);
   std::vector<TiffEntry> ifd1;
-  if (spec.thumbnail)
+  if (shape.thumbnail)
     ifd1 = {t.Long(0x0201, 0), t.Long(0x0202, static_cast<std::uint32_t>(thumb.size()))};
-  const std::size_t thumbAt = ifd1At + (spec.thumbnail ? TiffBuilder::IfdSize(ifd1) : 0);
-  if (spec.thumbnail) ifd1[0] = t.Long(0x0201, static_cast<std::uint32_t>(thumbAt));
+  const std::size_t thumbAt = ifd1At + (shape.thumbnail ? TiffBuilder::IfdSize(ifd1) : 0);
+  if (shape.thumbnail) ifd1[0] = t.Long(0x0201, static_cast<std::uint32_t>(thumbAt));
   for (auto& e : ifd0) {
     if (e.tag == 0x8769) e = t.Long(0x8769, static_cast<std::uint32_t>(exifAt));
     if (e.tag == 0x8825) e = t.Long(0x8825, static_cast<std::uint32_t>(gpsAt));
   }
-  if (spec.makerNote) {
+  if (shape.makerNote) {
     // Where the maker note value lands: after the ExifIFD entries, in tag order of the
     // out-of-line values (ExposureTime 0x829A, DateTimeOriginal 0x9003 come before 0x927C).
     std::size_t at = exifAt + 2 + 12 * exifWithNote.size() + 4;
@@ -218,12 +218,12 @@ inline std::string ExifSegment(const PhotoSpec& spec) {
       if (e.tag == 0x927C) e = t.Bytes(0x927C, 7, noteBytes);
     }
   }
-  std::string tiff = spec.bigEndian ? std::string("MM\0\x2A", 4) : std::string("II\x2A\0", 4);
+  std::string tiff = shape.bigEndian ? std::string("MM\0\x2A", 4) : std::string("II\x2A\0", 4);
   tiff += t.U32(static_cast<std::uint32_t>(ifd0At));
-  t.AppendIfd(tiff, 0, ifd0, spec.thumbnail ? static_cast<std::uint32_t>(ifd1At) : 0);
+  t.AppendIfd(tiff, 0, ifd0, shape.thumbnail ? static_cast<std::uint32_t>(ifd1At) : 0);
   t.AppendIfd(tiff, 0, exifWithNote, 0);
-  if (spec.gps) t.AppendIfd(tiff, 0, gps, 0);
-  if (spec.thumbnail) {
+  if (shape.gps) t.AppendIfd(tiff, 0, gps, 0);
+  if (shape.thumbnail) {
     t.AppendIfd(tiff, 0, ifd1, 0);
     tiff += thumb;
   }
@@ -234,9 +234,9 @@ inline std::string ExifSegment(const PhotoSpec& spec) {
 }
 
 // A JPEG photo with that EXIF segment (no EXIF at all when `withExif` is false).
-inline std::string MakePhoto(const PhotoSpec& spec, bool withExif = true) {
+inline std::string MakePhoto(const PhotoSpec& shape, bool withExif = true) {
   std::string jpeg = BaseJpeg();
-  if (withExif) jpeg.insert(2, ExifSegment(spec));
+  if (withExif) jpeg.insert(2, ExifSegment(shape));
   return jpeg;
 }
 

@@ -54,9 +54,9 @@ const char* const kLog =
 
 class GeotagTest : public ::testing::Test {
  protected:
-  fs::path Photo(const std::string& name, const PhotoSpec& spec, bool withExif = true) {
+  fs::path Photo(const std::string& name, const PhotoSpec& shape, bool withExif = true) {
     const fs::path p = folder_ / name;
-    WriteBytes(p, MakePhoto(spec, withExif));
+    WriteBytes(p, MakePhoto(shape, withExif));
     return p;
   }
   TempFolder folder_;
@@ -65,9 +65,9 @@ class GeotagTest : public ::testing::Test {
 TEST_F(GeotagTest, GpsTagsAsExiftoolReadsThem) {
   for (const bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian EXIF" : "little-endian EXIF");
-    PhotoSpec spec;
-    spec.bigEndian = big;
-    const fs::path p = Photo(big ? "mm.jpg" : "ii.jpg", spec);
+    PhotoSpec shape;
+    shape.bigEndian = big;
+    const fs::path p = Photo(big ? "mm.jpg" : "ii.jpg", shape);
     TdmGeolark dm;
     Load(dm, kLog);
     dm.CDSGeolark.First();  // 48.8583 N, 121.5634 E
@@ -100,10 +100,10 @@ TEST_F(GeotagTest, GpsTagsAsExiftoolReadsThem) {
 TEST_F(GeotagTest, EverythingElseStays) {
   for (const bool big : {false, true}) {
     SCOPED_TRACE(big ? "big-endian EXIF" : "little-endian EXIF");
-    PhotoSpec spec;
-    spec.bigEndian = big;
-    spec.gps = true;
-    const fs::path p = Photo("gps.jpg", spec);
+    PhotoSpec shape;
+    shape.bigEndian = big;
+    shape.gps = true;
+    const fs::path p = Photo("gps.jpg", shape);
     // XMP, IPTC, a comment and an ICC profile beside the EXIF segment.
     RunCommand(
         "exiftool -q -q -overwrite_original -XMP-dc:Subject=holiday -IPTC:Keywords=beach "
