@@ -31,6 +31,11 @@ TEST(TextForms, FloatTextForm) {
       {-2.5e-7, "-2.5E-7"},
       {100, "100"},
       {19.006479, "19.006479"},
+      // Shortest digits longer than 15 are rounded; a lone half there needs the exact digits.
+      {163.28594109361049, "163.28594109361"},
+      {161.02303108325651, "161.023031083257"},
+      {99.999999999999999, "100"},
+      {0.30000000000000004, "0.3"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToText(c.value), c.text) << c.text;
 }
