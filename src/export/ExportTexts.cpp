@@ -4,15 +4,6 @@
 
 namespace geolark {
 
-namespace {
-
-void Append2(std::string& out, int v) {
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
-}
-
-}  // namespace
-
 void AppendFloatField(std::string& out, const LogRecord& r, std::uint8_t nullBit, double value) {
   if (!r.IsNull(nullBit)) AppendFloatText(out, value);
 }
@@ -23,30 +14,18 @@ void AppendIntegerField(std::string& out, const LogRecord& r, std::uint8_t nullB
 }
 
 void AppendIsoDateTime(std::string& out, DateTime value) {
-  const DateParts p = DecodeDateTime(value);
-  Append2(out, p.year / 100);
-  Append2(out, p.year % 100);
-  out.push_back('-');
-  Append2(out, p.month);
-  out.push_back('-');
-  Append2(out, p.day);
-  out.push_back('T');
-  Append2(out, p.hour);
-  out.push_back(':');
-  Append2(out, p.minute);
-  out.push_back(':');
-  Append2(out, p.second);
+  AppendDateTime(out, value, '-', 'T', ':');
   out.push_back('Z');
 }
 
 std::string GpxTrackName(DateTime first) {
   const DateParts p = DecodeDateTime(first);
   std::string out = "Track";
-  Append2(out, p.month);
-  Append2(out, p.day);
+  AppendTwoDigits(out, p.month);
+  AppendTwoDigits(out, p.day);
   out.push_back('_');
-  Append2(out, p.hour);
-  Append2(out, p.minute);
+  AppendTwoDigits(out, p.hour);
+  AppendTwoDigits(out, p.minute);
   return out;
 }
 

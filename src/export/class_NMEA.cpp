@@ -18,11 +18,6 @@ double RoundTo(double value, int k) {
   return RoundHalfEven(value / factor) * factor;
 }
 
-void AppendTwoDigits(std::string& out, int v) {
-  if (v < 10) out.push_back('0');
-  AppendInteger(out, v);
-}
-
 }  // namespace
 
 std::string NmeaChecksum(std::string_view body) {

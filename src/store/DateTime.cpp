@@ -30,11 +30,6 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 // 1899-12-30 counted from 1970-01-01.
 const std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 
-void Append2(std::string& out, int v) {
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -75,20 +70,35 @@ DateParts DecodeDateTime(DateTime value) {
   return p;
 }
 
-void AppendNavDateTime(std::string& out, DateTime value) {
+void AppendTwoDigits(std::string& out, int value) {
+  if (value >= 0 && value < 10) out.push_back('0');
+  if (value >= 0 && value < 100) {
+    if (value >= 10) out.push_back(static_cast<char>('0' + value / 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+  } else {
+    out.append(std::to_string(value));
+  }
+}
+
+void AppendDateTime(std::string& out, DateTime value, char dateSeparator, char between,
+                    char timeSeparator) {
   const DateParts p = DecodeDateTime(value);
-  Append2(out, p.year / 100);
-  Append2(out, p.year % 100);
-  out.push_back('/');
-  Append2(out, p.month);
-  out.push_back('/');
-  Append2(out, p.day);
-  out.push_back(' ');
-  Append2(out, p.hour);
-  out.push_back(':');
-  Append2(out, p.minute);
-  out.push_back(':');
-  Append2(out, p.second);
+  AppendTwoDigits(out, p.year / 100);
+  AppendTwoDigits(out, p.year % 100);
+  out.push_back(dateSeparator);
+  AppendTwoDigits(out, p.month);
+  out.push_back(dateSeparator);
+  AppendTwoDigits(out, p.day);
+  out.push_back(between);
+  AppendTwoDigits(out, p.hour);
+  out.push_back(timeSeparator);
+  AppendTwoDigits(out, p.minute);
+  out.push_back(timeSeparator);
+  AppendTwoDigits(out, p.second);
+}
+
+void AppendNavDateTime(std::string& out, DateTime value) {
+  AppendDateTime(out, value, '/', ' ', ':');
 }
 
 std::string FormatNavDateTime(DateTime value) {

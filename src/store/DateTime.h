@@ -36,6 +36,12 @@ inline double ToDays(DateTime value) {
   return static_cast<double>(value) / kSecondsPerDay;
 }
 
+// A number of at least two digits (a leading zero below 10).
+void AppendTwoDigits(std::string& out, int value);
+// "yyyy<d>mm<d>dd<between>hh<t>nn<t>ss", every part zero-padded.
+void AppendDateTime(std::string& out, DateTime value, char dateSeparator, char between,
+                    char timeSeparator);
+
 // The nav date-time form "yyyy/mm/dd hh:nn:ss".
 std::string FormatNavDateTime(DateTime value);
 void AppendNavDateTime(std::string& out, DateTime value);
