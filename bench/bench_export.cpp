@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "BenchTiming.h"
 #include "GenerateLog.h"
 #include "export/ExportTexts.h"
 #include "store/AtomicFileWriter.h"
@@ -28,18 +29,9 @@ using namespace geolark;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+using bench::Seconds;
 
-// Best of `repeats` runs: the machine is shared, and the best run is the least disturbed one.
-double Seconds(const std::function<void()>& work, int repeats = 1) {
-  double best = 1e9;
-  for (int i = 0; i < repeats; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
+namespace {
 
 std::string ReadAll(const std::string& file) {
   std::ifstream in(file, std::ios::binary);

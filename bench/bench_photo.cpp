@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "store/DataModuleGeolark.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+using geolark::bench::Seconds;
 
 namespace {
 
@@ -88,12 +91,6 @@ std::vector<std::string> MakePhotos(const fs::path& dir, const fs::path& base) {
     names.push_back((dir / name).string());
   }
   return names;
-}
-
-double Seconds(const std::function<void()>& f) {
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 }  // namespace

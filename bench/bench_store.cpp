@@ -13,23 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "GenerateLog.h"
 #include "store/DataModuleGeolark.h"
 
 using namespace geolark;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+using bench::Seconds;
 
-double Seconds(const std::function<void()>& work, int repeats = 3) {
-  double best = 1e9;
-  for (int i = 0; i < repeats; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
-}
+namespace {
 
 // The floor: read the file, split lines and fields, parse the numbers into flat records.
 struct Bare {
