@@ -271,7 +271,11 @@ LogData ReadNavFile(const std::string& fileName) {
 }
 
 void AppendNavText(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // The reader splits at commas outside quotes, ends lines at CR and LF and drops a column's
+  // outer blanks and tabs: text that holds any of these is quoted so that it reads back whole.
+  const bool outerBlank = !text.empty() && (text.front() == ' ' || text.front() == '\t' ||
+                                            text.back() == ' ' || text.back() == '\t');
+  if (!outerBlank && text.find_first_of(",\"\r\n") == std::string_view::npos) {
     out.append(text);
     return;
   }

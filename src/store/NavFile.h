@@ -45,7 +45,8 @@ void AppendNavLine(std::string& out, const LogRecord& record, const RecordTexts&
                    LineFormat format = LineFormat::Nav);
 
 // A text field as the nav writer puts it: as stored, or enclosed in double quotes (inner quotes
-// doubled) when it holds a comma, a double quote, CR or LF, so that it reads back unchanged.
+// doubled) when it holds a comma, a double quote, CR or LF, or begins or ends with a blank or a
+// tab, so that it reads back unchanged.
 void AppendNavText(std::string& out, std::string_view text);
 
 }  // namespace geolark

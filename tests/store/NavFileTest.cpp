@@ -134,11 +134,18 @@ TEST(NavReader, OddFilesNeverCrash) {
     try {
       const auto d = ReadNavFile(entry.path().string());
       for (const auto& r : d.records) EXPECT_LT(r.texts, d.texts.size());
+      // What the writer makes of it reads back to the same lines.
+      std::string written;
+      for (std::size_t i = 0; i < d.records.size(); ++i) written += Line(d, i);
+      const LogData back = Parse(written);
+      std::string again;
+      for (std::size_t i = 0; i < back.records.size(); ++i) again += Line(back, i);
+      EXPECT_EQ(again, written) << entry.path();
     } catch (const GeolarkError& e) {
       EXPECT_NE(std::string(e.what()).find(entry.path().filename().string()), std::string::npos);
     }
   }
-  EXPECT_GE(seen, 6);
+  EXPECT_GE(seen, 7);
 }
 
 TEST(NavWriter, LineForms) {
@@ -153,16 +160,18 @@ TEST(NavWriter, TextWithCommaOrQuoteReadsBack) {
   const std::string original =
       "2009/05/12 14:03:07,70.6,W,33.8,S,12,0.000001,1,3,\"C:\\My, Photos\",\"say \"\"hi\"\".jpg\","
       "\"a\r\nb\"\r\n"
-      "2009/05/12 14:03:08,70.6,W,33.8,S,12,1E+20,1,3,C:\\,plain.jpg,r\r\n";
+      "2009/05/12 14:03:08,70.6,W,33.8,S,12,1E+20,1,3,C:\\,plain.jpg,r\r\n"
+      "2009/05/12 14:03:09,70.6,\" \",33.8,S,12,1,1,3,\" lead\",\"trail\t\",in side\r\n";
   const LogData d = Parse(original);
   std::string written;
   for (std::size_t i = 0; i < d.records.size(); ++i) written += Line(d, i);
   EXPECT_EQ(written,
             "2009/05/12 14:03:07,70.6,W,33.8,S,12,1E-6,1,3,\"C:\\My, Photos\","
             "\"say \"\"hi\"\".jpg\",\"a\r\nb\"\r\n"
-            "2009/05/12 14:03:08,70.6,W,33.8,S,12,1E+20,1,3,C:\\,plain.jpg,r\r\n");
+            "2009/05/12 14:03:08,70.6,W,33.8,S,12,1E+20,1,3,C:\\,plain.jpg,r\r\n"
+            "2009/05/12 14:03:09,70.6,\" \",33.8,S,12,1,1,3,\" lead\",\"trail\t\",in side\r\n");
   const LogData back = Parse(written);
-  ASSERT_EQ(back.records.size(), 2u);
+  ASSERT_EQ(back.records.size(), 3u);
   std::string again;
   for (std::size_t i = 0; i < back.records.size(); ++i) again += Line(back, i);
   EXPECT_EQ(again, written);
