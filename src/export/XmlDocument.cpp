@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "store/AtomicFile.h"
@@ -38,9 +40,28 @@ void AppendXmlEscaped(std::string& out, std::string_view text) {
     for (unsigned char c : {'&', '<', '>', '\'', '"'}) t[c] = true;
     return t;
   }();
+  // Eight bytes at a time: a word holds one of the five when one of its bytes equals it.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  auto holdsSpecial = [](std::uint64_t w) {
+    std::uint64_t found = 0;
+    for (unsigned char c : {'&', '<', '>', '\'', '"'}) {
+      const std::uint64_t x = w ^ (kOnes * c);
+      found |= (x - kOnes) & ~x & kHigh;
+    }
+    return found != 0;
+  };
   std::size_t start = 0;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
+    if ((i & 7) == 0 && i + 8 <= n) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, text.data() + i, 8);
+      if (!holdsSpecial(w)) {
+        i += 7;
+        continue;
+      }
+    }
     const char c = text[i];
     if (!kSpecial[static_cast<unsigned char>(c)]) continue;
     out.append(text.data() + start, i - start);

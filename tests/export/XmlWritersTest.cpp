@@ -309,3 +309,27 @@ TEST(Kmz, OneRecordLandmarksAndPhotoVisibility) {
 
 }  // namespace
 }  // namespace geolark
+
+namespace geolark {
+namespace {
+
+TEST(XmlLayout, EscapingFindsEverySpecialCharacterWhereverItStands) {
+  const std::pair<char, std::string> specials[] = {
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\'', "&apos;"}, {'"', "&quot;"}};
+  for (const auto& [c, entity] : specials) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text(19, 'a');
+      text.insert(at, 1, c);
+      std::string out;
+      AppendXmlEscaped(out, text);
+      EXPECT_EQ(out, std::string(at, 'a') + entity + std::string(19 - at, 'a')) << at;
+    }
+  }
+  std::string plain(64, 'z');
+  std::string out;
+  AppendXmlEscaped(out, plain);
+  EXPECT_EQ(out, plain);
+}
+
+}  // namespace
+}  // namespace geolark
