@@ -71,12 +71,11 @@ int DownloadLog(int port, int unitIndex, double daylightSaving, const unsigned c
   return static_cast<int>(used * 100 / size);
 }
 
-}  // namespace
-
-GPS_DL_EXPORT std::int32_t Download(std::int32_t port, std::int32_t unitIndex,
-                                    double daylightSaving, const unsigned char* folder) {
+// No exception leaves the library: every failure becomes its negative result code.
+template <typename Work>
+std::int32_t Guarded(Work&& work) {
   try {
-    return DownloadLog(port, unitIndex, daylightSaving, folder);
+    return work();
   } catch (const DeviceFailure& e) {
     return Report(e.code(), e.what());
   } catch (const std::exception& e) {
@@ -86,16 +85,17 @@ GPS_DL_EXPORT std::int32_t Download(std::int32_t port, std::int32_t unitIndex,
   }
 }
 
+}  // namespace
+
+GPS_DL_EXPORT std::int32_t Download(std::int32_t port, std::int32_t unitIndex,
+                                    double daylightSaving, const unsigned char* folder) {
+  return Guarded([&] { return DownloadLog(port, unitIndex, daylightSaving, folder); });
+}
+
 GPS_DL_EXPORT std::int32_t Purge(std::int32_t port) {
-  try {
+  return Guarded([&] {
     auto line = geolark::mtk::ConnectLogger(port);
     geolark::mtk::MtkSession(*line).Erase();
-    return geolark::kDeviceOk;
-  } catch (const DeviceFailure& e) {
-    return Report(e.code(), e.what());
-  } catch (const std::exception& e) {
-    return Report(geolark::kDeviceTransferFailed, e.what());
-  } catch (...) {
-    return Report(geolark::kDeviceTransferFailed, "unexpected failure");
-  }
+    return std::int32_t{geolark::kDeviceOk};
+  });
 }
