@@ -12,4 +12,35 @@ const UnitOfMeasure& UnitOf(int mesureUnit) {
   return mesureUnit >= 0 && mesureUnit <= 2 ? kUnits[mesureUnit] : kNone;
 }
 
+void LoadSettings(ISettingsStorage& storage, TSettings& settings,
+                  bool (*googleEarthExists)(std::string_view path)) {
+  try {
+    if (storage.Exists()) {
+      if (auto v = storage.ReadInteger("TimeZoneDifferent")) settings.TimeZoneDifferent = *v;
+      if (auto v = storage.ReadInteger("RecordInterval")) settings.RecordInterval = *v;
+      if (auto v = storage.ReadDouble("DayLightSavingTime")) settings.DayLightSavingTime = *v;
+      if (auto v = storage.ReadInteger("MesureUnit")) settings.MesureUnit = *v;
+      if (auto v = storage.ReadString("GoogleEarthPath")) settings.GoogleEarthPath = *v;
+    } else {
+      storage.WriteInteger("TimeZoneDifferent", 0);
+      storage.WriteInteger("RecordInterval", 1);
+      storage.WriteInteger("MesureUnit", 0);
+      storage.WriteDouble("DayLightSavingTime", 0.0);
+      settings.GoogleEarthPath = std::string(kDefaultGoogleEarthPath);
+      if (googleEarthExists && googleEarthExists(kDefaultGoogleEarthPath)) {
+        storage.WriteString("GoogleEarthPath", settings.GoogleEarthPath);
+      }
+    }
+  } catch (const SettingsTypeError&) {
+    // The values not read by now keep their defaults.
+  }
+  for (auto [name, target] : {std::pair{"MapsBase", &settings.MapsBase},
+                              std::pair{"MapCheckAddress", &settings.MapCheckAddress}}) {
+    try {
+      if (auto v = storage.ReadString(name)) *target = *v;
+    } catch (const SettingsTypeError&) {
+    }
+  }
+}
+
 }  // namespace geolark

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -13,9 +14,20 @@ TdmGeolark::TdmGeolark() {
   CDSGeolark.SetPredicate([this](const LogRecord& r) { return CDSGeolarkFilterRecord(r); });
 }
 
+void TdmGeolark::DataModuleCreate(ISettingsStorage* storage) {
+  settingsStorage_ = storage;
+  if (!storage) return;
+  LoadSettings(*storage, Settings, [](std::string_view path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+  });
+}
+
 void TdmGeolark::LoadNav(const std::string& fileName) {
+  // Read first: a file that fails to load leaves the log that is open as it was.
+  LogData data = ReadNavFile(fileName);
   CDSGeolark.Close();
-  LoadData(ReadNavFile(fileName));
+  LoadData(std::move(data));
 }
 
 void TdmGeolark::LoadData(LogData data) {

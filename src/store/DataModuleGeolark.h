@@ -52,11 +52,15 @@ class TdmGeolark {
 
   TSettings Settings;
   std::string AppTitle{kAppTitle};
+  // Reads the settings from `storage` at creation (see LoadSettings) and keeps it for the commands
+  // that write settings back.
+  void DataModuleCreate(ISettingsStorage* storage);
+  ISettingsStorage* SettingsStorage() const { return settingsStorage_; }
 
   TJourneyStatistics Stats;
 
   // Replaces the log by the records of a nav file; a missing file gives an empty, active log.
-  // On a failed load (GeolarkError) no log is loaded.
+  // A failed load (GeolarkError) leaves the log, its view and selection as they were.
   void LoadNav(const std::string& fileName);
   // Replaces the log by records already read.
   void LoadData(LogData data);
@@ -153,6 +157,7 @@ class TdmGeolark {
  private:
   void FillStepMemo();
 
+  ISettingsStorage* settingsStorage_ = nullptr;
   bool runOpen_ = false;
   int runJourney_ = 0;
   std::string runText_;

@@ -1,0 +1,67 @@
+// Every dialog and message box of the window goes through this interface, so that tests can
+// answer them by script while the real handlers run.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace geolark {
+
+// What a modal progress dialog shows at one tick.
+struct ProgressState {
+  int value = 0;      // 0..maximum (ignored while maximum is 0: a busy bar)
+  bool done = false;  // the work is over: the dialog closes
+};
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+
+  // File dialogs answer the chosen path, or an empty text when cancelled. `filters` are Qt filter
+  // entries ("nav (*.nav)"); `filterIndex` (1-based) selects the entry shown first and receives the
+  // entry chosen.
+  virtual QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QStringList& filters) = 0;
+  virtual QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
+                                  const QStringList& filters, int* filterIndex,
+                                  bool confirmOverwrite) = 0;
+
+  // The standard error box.
+  virtual void ShowError(QWidget* parent, const QString& text) = 0;
+  // A message with an OK button.
+  virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A question with OK and Cancel (or Yes and No when `yesNo`); true for OK or Yes.
+  virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text,
+                       bool yesNo = false) = 0;
+  // A dialog of the program's own, shown modally; answers its result code.
+  virtual int Exec(QDialog* dialog) = 0;
+  // A modal progress dialog with `text`: every 200 ms `tick` says what to show and whether the
+  // work is over; Cancel (offered only when `cancel` is given) calls it and the dialog stays
+  // until `tick` reports the end. `maximum` 0 shows a busy bar.
+  virtual void ModalProgress(QWidget* parent, const QString& text, int maximum,
+                             const std::function<ProgressState()>& tick,
+                             const std::function<void()>& cancel) = 0;
+};
+
+// The real dialogs: QFileDialog, QMessageBox, QProgressDialog.
+class TQtDialogs final : public IDialogs {
+ public:
+  QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                          const QStringList& filters) override;
+  QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
+                          const QStringList& filters, int* filterIndex,
+                          bool confirmOverwrite) override;
+  void ShowError(QWidget* parent, const QString& text) override;
+  void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo) override;
+  int Exec(QDialog* dialog) override;
+  void ModalProgress(QWidget* parent, const QString& text, int maximum,
+                     const std::function<ProgressState()>& tick,
+                     const std::function<void()>& cancel) override;
+};
+
+}  // namespace geolark

@@ -1,0 +1,162 @@
+#include "ui/LogGrid.h"
+
+#include <QBrush>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <algorithm>
+
+#include "store/DataModuleGeolark.h"
+#include "store/TextForms.h"
+
+namespace geolark {
+
+namespace {
+// Columns in grid order; RESERVED stays hidden.
+constexpr Field kColumnFields[TLogGridModel::kColumns] = {
+    Field::GPS_DATETIME, Field::LONGITUDE, Field::EW,    Field::LATITUDE,
+    Field::NS,           Field::ALTITUDE,  Field::SPEED, Field::PATH,
+    Field::FILENAME,     Field::RESERVED,  Field::MODE,  Field::JOURNEY_INDEX};
+constexpr int kWidths[TLogGridModel::kColumns] = {120, 100, 28, 100, 64, 64, 64, 64, 64, 0, 64, 64};
+}  // namespace
+
+void TLogGridModel::SetDataModule(TdmGeolark* dm) {
+  beginResetModel();
+  dm_ = dm;
+  endResetModel();
+}
+
+int TLogGridModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !dm_ || detached_ || !dm_->CDSGeolark.Active()) return 0;
+  return static_cast<int>(dm_->CDSGeolark.RecordCount());
+}
+
+int TLogGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant TLogGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || detached_ || !dm_) return {};
+  const auto& ds = dm_->CDSGeolark;
+  const auto row = static_cast<std::size_t>(index.row());
+  if (row >= ds.RecordCount()) return {};
+  const LogRecord& r = ds.ViewRecord(row);
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+      const Field f = kColumnFields[index.column()];
+      const std::string text = FieldAsText(r, ds.TextsOf(r), f);
+      return QString::fromStdString(IsTextField(f) ? DecodeLogText(text) : text);
+    }
+    case Qt::BackgroundRole:
+      // Rows that carry a photo are drawn in fuchsia.
+      if (HasPhotoName(ds.TextsOf(r).filename)) return QBrush(QColor(255, 0, 255));
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant TLogGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Horizontal) {
+    if (section == 0) return QStringLiteral("DATETIME");
+    const auto name = FieldName(kColumnFields[section]);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  // The row indicator marks the current record.
+  if (dm_ && !detached_ && dm_->CDSGeolark.Active() &&
+      dm_->CDSGeolark.RecNo() == static_cast<std::size_t>(section) + 1) {
+    return QStringLiteral("\u25B6");
+  }
+  return QString();
+}
+
+void TLogGridModel::DisableControls() {
+  beginResetModel();
+  detached_ = true;
+  endResetModel();
+}
+
+void TLogGridModel::EnableControls() {
+  beginResetModel();
+  detached_ = false;
+  endResetModel();
+}
+
+void TLogGridModel::Reload() {
+  beginResetModel();
+  endResetModel();
+}
+
+TLogGrid::TLogGrid(QWidget* parent) : QTableView(parent), model_(new TLogGridModel(this)) {
+  setObjectName(QStringLiteral("dbgrd1"));
+  setAccessibleName(QStringLiteral("GPS data"));
+  setModel(model_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setTabKeyNavigation(true);
+  setShowGrid(true);
+  setWordWrap(false);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  verticalHeader()->setFixedWidth(18);
+  verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  // The widths are those of a small 8-point font; a larger desktop font widens them so that a
+  // whole date-time and coordinate still fit.
+  const int dateWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12;
+  const double scale = std::max(1.0, dateWidth / 120.0);
+  for (int c = 0; c < TLogGridModel::kColumns; ++c) {
+    setColumnWidth(c, static_cast<int>(kWidths[c] * scale));
+  }
+  setColumnHidden(TLogGridModel::kReservedColumn, true);
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { OnCurrentRowChanged(current); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { ShowCurrentRecord(); });
+  connect(this, &QTableView::clicked, this, [this] {
+    if (CellClicked) CellClicked();
+  });
+}
+
+void TLogGrid::SetDataModule(TdmGeolark* dm) {
+  dm_ = dm;
+  model_->SetDataModule(dm);
+  if (dm) dm->CDSGeolark.SetDisplay(model_);
+}
+
+void TLogGrid::ShowCurrentRecord() {
+  if (!dm_ || model_->Detached() || !dm_->CDSGeolark.Active() || dm_->CDSGeolark.IsEmpty()) {
+    return;
+  }
+  const int row = static_cast<int>(dm_->CDSGeolark.RecNo()) - 1;
+  syncing_ = true;
+  const QModelIndex index = model_->index(row, 0);
+  selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+  syncing_ = false;
+  verticalHeader()->viewport()->update();
+}
+
+void TLogGrid::OnCurrentRowChanged(const QModelIndex& current) {
+  if (syncing_ || !dm_ || !current.isValid() || !dm_->CDSGeolark.Active()) return;
+  dm_->CDSGeolark.MoveTo(static_cast<std::size_t>(current.row()) + 1);
+  verticalHeader()->viewport()->update();
+}
+
+void TLogGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+    event->accept();
+    if (!dm_ || !dm_->CDSGeolark.Active() || dm_->CDSGeolark.IsEmpty()) return;
+    if (ConfirmDelete && !ConfirmDelete()) return;
+    dm_->CDSGeolark.Delete();
+    model_->Reload();
+    if (RecordDeleted) RecordDeleted();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+}  // namespace geolark

@@ -1,0 +1,79 @@
+#include "ui/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace geolark {
+
+QString DefaultApplicationTitle() {
+  const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  return file.section('.', 0, 0);
+}
+
+TSingleInstance::TSingleInstance(const QString& defaultTitle, const QString& folder)
+    : name_(("PREVINST:" + defaultTitle).left(512)) {
+  QString dir = folder;
+  if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  QDir().mkpath(dir);
+  lockPath_ = dir + '/' + name_ + ".lock";
+  socketPath_ = dir + '/' + name_ + ".socket";
+  lock_ = std::make_unique<QLockFile>(lockPath_);
+  // The lock of a copy that died is taken over (QLockFile checks whether its owner still runs).
+  first_ = lock_->tryLock(0);
+  if (!first_) return;
+  QLocalServer::removeServer(socketPath_);
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_.get(), &QLocalServer::newConnection, this, &TSingleInstance::OnConnection);
+  server_->listen(socketPath_);
+}
+
+TSingleInstance::~TSingleInstance() {
+  Release();
+}
+
+void TSingleInstance::Release() {
+  if (server_) {
+    server_->close();
+    server_.reset();
+  }
+  if (lock_ && first_) lock_->unlock();
+  lock_.reset();
+}
+
+bool TSingleInstance::ActivateRunningInstance(const QString& file) const {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath_);
+  if (!socket.waitForConnected(2000)) return false;
+  QByteArray message = "activate\n";
+  if (!file.isEmpty()) {
+    message += "open " + QFileInfo(file).absoluteFilePath().toUtf8() + '\n';
+  }
+  socket.write(message);
+  socket.flush();
+  socket.waitForBytesWritten(2000);
+  socket.disconnectFromServer();
+  return true;
+}
+
+void TSingleInstance::OnConnection() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(65536).trimmed();
+        if (line == "activate") {
+          emit ActivateRequested();
+        } else if (line.startsWith("open ")) {
+          emit OpenRequested(QString::fromUtf8(line.mid(5)));
+        }
+      }
+    });
+  }
+}
+
+}  // namespace geolark

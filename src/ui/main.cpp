@@ -1,0 +1,119 @@
+// geolark: the desktop program. One running copy per user; a log given as the one argument opens
+// at start (in the running copy, when there is one).
+#include <QApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "store/DataModuleGeolark.h"
+#include "ui/Dialogs.h"
+#include "ui/FormDownloadParams.h"
+#include "ui/FormSplash.h"
+#include "ui/LogGrid.h"
+#include "ui/QtSettingsStorage.h"
+#include "ui/SingleInstance.h"
+#include "ui/mainForm.h"
+
+namespace {
+
+void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  if (type == QtFatalMsg) {
+    // Qt gives up when it finds no window system; say so plainly instead of aborting.
+    std::fprintf(stderr,
+                 "geolark: the window cannot be shown: no usable display was found. Start "
+                 "Geolark in a desktop session (DISPLAY or WAYLAND_DISPLAY set), or use "
+                 "geolark-cli.\n");
+    std::_Exit(1);
+  }
+}
+
+bool HasDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace geolark;
+  qInstallMessageHandler(MessageHandler);
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "geolark: the window cannot be shown: no display (DISPLAY and WAYLAND_DISPLAY "
+                 "are not set). Start Geolark in a desktop session, or use geolark-cli.\n");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Geolark"));
+  QApplication::setApplicationVersion(VersionText());
+  QApplication::setDesktopFileName(QStringLiteral("geolark"));
+  const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+  TSingleInstance instance(DefaultApplicationTitle());
+  if (!instance.InstanceIsFirst()) {
+    instance.ActivateRunningInstance(file);
+    return 0;
+  }
+
+  auto splash = std::make_unique<TSplashForm>(VersionText());
+  splash->show();
+  splash->repaint();
+  QApplication::processEvents();
+  QThread::msleep(2000);
+  QApplication::setApplicationDisplayName(
+      QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size())));
+  QApplication::setApplicationName(QApplication::applicationDisplayName());
+
+  TQtDialogs dialogs;
+  auto frmMain = std::make_unique<TFrmMain>(dialogs);
+  auto dmGeolark = std::make_unique<TdmGeolark>();
+  TQtSettingsStorage storage(QString::fromStdString(dmGeolark->AppTitle));
+  dmGeolark->DataModuleCreate(&storage);
+  frmMain->SetDataModule(dmGeolark.get());
+  auto frmParameters = std::make_unique<TFrmParameters>(frmMain.get());
+  frmMain->SetParameters(frmParameters.get());
+  splash.reset();
+
+  QObject::connect(&instance, &TSingleInstance::ActivateRequested, frmMain.get(), [&] {
+    frmMain->setWindowState(frmMain->windowState() & ~Qt::WindowMinimized);
+    frmMain->show();
+    frmMain->raise();
+    frmMain->activateWindow();
+  });
+  QObject::connect(&instance, &TSingleInstance::OpenRequested, frmMain.get(),
+                   [&](const QString& path) { frmMain->OpenLog(path, true); });
+
+  frmMain->show();
+  if (storage.Unreadable()) {
+    dialogs.ShowError(frmMain.get(), QStringLiteral("The settings file %1 cannot be read; the "
+                                                    "default settings are used.")
+                                         .arg(storage.FileName()));
+  }
+  const bool quitAfterLoad = qEnvironmentVariableIsSet("GEOLARK_QUIT_AFTER_LOAD");
+  int rc = 0;
+  if (!file.isEmpty()) {
+    const bool ok = frmMain->OpenLog(file, !quitAfterLoad);
+    if (quitAfterLoad) {
+      std::printf("%s: %zu records in the view\n",
+                  QFileInfo(file).fileName().toLocal8Bit().constData(),
+                  ok ? dmGeolark->CDSGeolark.RecordCount() : std::size_t{0});
+      rc = ok ? 0 : 1;
+    }
+  }
+  if (!quitAfterLoad) QApplication::exec();
+
+  // The lock goes first, then the parameters dialog, the data module and the window.
+  instance.Release();
+  frmMain->SetParameters(nullptr);
+  frmParameters.reset();
+  frmMain->SetDataModule(nullptr);
+  dmGeolark.reset();
+  frmMain.reset();
+  return rc;
+}

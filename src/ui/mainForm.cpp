@@ -1,0 +1,371 @@
+#include "ui/mainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <new>
+
+#include "store/DataModuleGeolark.h"
+#include "ui/Charts.h"
+#include "ui/DeviceCommands.h"
+#include "ui/Dialogs.h"
+#include "ui/FilterBar.h"
+#include "ui/FormDownloadParams.h"
+#include "ui/Icons.h"
+#include "ui/JourneyTree.h"
+#include "ui/KmzCommand.h"
+#include "ui/LogGrid.h"
+#include "ui/MapView.h"
+#include "ui/PhotoPanel.h"
+#include "ui/SummaryView.h"
+#include "ui/Translations.h"
+
+namespace geolark {
+
+QString VersionText() {
+  return QStringLiteral(GEOLARK_VERSION);
+}
+
+namespace {
+
+QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint, int size) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFixedSize(size, size);
+  b->setIcon(CommandIcon(name));
+  b->setIconSize(QSize(size - 12, size - 12));
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setFocusPolicy(Qt::StrongFocus);
+  MarkKind(b, TextKind::Button);
+  SetHint(b, QString::fromUtf8(hint));
+  return b;
+}
+
+QWidget* ViewPanel(QWidget* parent, const char* name, const char* accessibleName) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  w->setAccessibleName(QString::fromUtf8(accessibleName));
+  return w;
+}
+
+}  // namespace
+
+TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
+  // FormCreate: the working folder, and one text form for numbers and dates whatever the
+  // user's regional settings ("." decimals, yyyy/MM/dd dates, ":" times).
+  startFolder_ = QDir::currentPath();
+  while (startFolder_.size() > 1 && startFolder_.endsWith('/')) startFolder_.chop(1);
+  QLocale::setDefault(QLocale::c());
+
+  setObjectName(QStringLiteral("FrmMain"));
+  setWindowTitle(QStringLiteral("VIR Eduz Oruder Application Software"));
+  setFixedSize(1012, 716);
+  QPalette grey = palette();
+  grey.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+  setPalette(grey);
+
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("sPanel1"));
+  setCentralWidget(central);
+  auto* outer = new QHBoxLayout(central);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* left = new QVBoxLayout();
+  left->setContentsMargins(0, 0, 0, 0);
+  left->setSpacing(0);
+  outer->addLayout(left, 1);
+
+  BuildToolbar();
+  left->addWidget(sPanel3);
+  FilterBar = new TFilterBar(central);
+  left->addWidget(FilterBar);
+
+  Splitter1 = new QSplitter(Qt::Horizontal, central);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setChildrenCollapsible(false);
+  Tree = new TJourneyTreeView(Splitter1);
+  sPanel7 = new QWidget(Splitter1);
+  sPanel7->setObjectName(QStringLiteral("sPanel7"));
+  Splitter1->addWidget(Tree);
+  Splitter1->addWidget(sPanel7);
+  Splitter1->setSizes({240, 470});
+  Splitter1->setStretchFactor(1, 1);
+  left->addWidget(Splitter1, 1);
+
+  auto* viewArea = new QVBoxLayout(sPanel7);
+  viewArea->setContentsMargins(0, 0, 0, 0);
+  viewArea->setSpacing(0);
+  sGauge1 = new QProgressBar(sPanel7);
+  sGauge1->setObjectName(QStringLiteral("sGauge1"));
+  sGauge1->setAccessibleName(QStringLiteral("Progress"));
+  sGauge1->setFixedHeight(16);
+  sGauge1->setRange(0, 100);
+  sGauge1->setValue(0);
+  sGauge1->setFormat(QStringLiteral("%p%"));
+  sGauge1->setAlignment(Qt::AlignCenter);
+  viewArea->addWidget(sGauge1);
+  Views = new QStackedWidget(sPanel7);
+  Views->setObjectName(QStringLiteral("Views"));
+  viewArea->addWidget(Views, 1);
+
+  spnlGPSData = ViewPanel(Views, "spnlGPSData", "GPS data view");
+  dbgrd1 = new TLogGrid(spnlGPSData);
+  auto* gridLayout = new QVBoxLayout(spnlGPSData);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  gridLayout->addWidget(dbgrd1);
+  Views->addWidget(spnlGPSData);
+  Map = new TMapView(*this, Views);
+  Views->addWidget(Map->Panel());
+  Charts = new TChartsView(*this, Views);
+  Views->addWidget(Charts->SpeedPanel());
+  Views->addWidget(Charts->AltitudePanel());
+  Summary = new TSummaryView(Views, *FilterBar);
+  Views->addWidget(Summary);
+
+  Photos = new TPhotoPanel(*this, central);
+  outer->addWidget(Photos->Column());
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFixedHeight(19);
+  StatusBar1->setSizeGripEnabled(false);
+  setStatusBar(StatusBar1);
+
+  Device = new TDeviceCommands(*this);
+  Kmz = new TKmzCommand(*this);
+
+  // Wiring of the commands to their handlers.
+  connect(ButtonOpenFile, &QToolButton::clicked, this, [this] { ButtonOpenFileClick(); });
+  connect(ButtonSaveFile, &QToolButton::clicked, this, [this] { ButtonSaveFileClick(); });
+  connect(ButtonPOI, &QToolButton::clicked, this, [this] { FilterBar->ButtonPOIClick(); });
+  connect(ButtonGPSData, &QToolButton::clicked, this, [this] { ButtonGPSDataClick(); });
+  connect(ButtonSpeed, &QToolButton::clicked, this, [this] { ButtonSpeedClick(); });
+  connect(ButtonAltitude, &QToolButton::clicked, this, [this] { ButtonAltitudeClick(); });
+  connect(ButtonSummary, &QToolButton::clicked, this, [this] { ButtonSummaryClick(); });
+  connect(ButtonGMap, &QToolButton::clicked, this, [this] { Map->ButtonGMapClick(); });
+  connect(ButtonKMZ, &QToolButton::clicked, this, [this] { Kmz->ButtonKMZClick(); });
+  connect(ButtonDownload, &QToolButton::clicked, this, [this] { Device->ButtonDownloadClick(); });
+  connect(ButtonDeleteLog, &QToolButton::clicked, this, [this] { Device->ButtonDeleteLogClick(); });
+  connect(CheckBoxEnableManualDownload, &QCheckBox::clicked, this,
+          [this] { Device->CheckBoxEnableManualDownloadClick(); });
+
+  FilterBar->SelectionApplied = [this](bool refreshSummary) {
+    if (refreshSummary) Summary->ShowParameters(*dm_);
+  };
+  Tree->SelectionApplied = [this] {
+    FilterBar->ShowFilterPicture(0);
+    ShowParameters();
+    dm_->MapUpToDate = false;
+    BringToFront(spnlGPSData);
+  };
+  Tree->Failed = [this](const QString& message) {
+    FilterBar->ShowFilterPicture(0);
+    dialogs_.ShowError(this, message);
+  };
+  dbgrd1->ConfirmDelete = [this] {
+    return dialogs_.Confirm(this, QApplication::applicationDisplayName(),
+                            QStringLiteral("Delete record?"));
+  };
+  dbgrd1->RecordDeleted = [this] { dm_->MapUpToDate = false; };
+  dbgrd1->CellClicked = [this] { Photos->dbgrd1CellClick(); };
+
+  setTabOrder(ButtonSummary, FilterBar->DatePickerStart);
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::BuildToolbar() {
+  sPanel3 = new QWidget(centralWidget());
+  sPanel3->setObjectName(QStringLiteral("sPanel3"));
+  sPanel3->setFixedHeight(64);
+  auto* row = new QHBoxLayout(sPanel3);
+  row->setContentsMargins(4, 6, 4, 6);
+  row->setSpacing(1);
+  Image2 = new QLabel(sPanel3);
+  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->setPixmap(SmallPicture("logger", 28));
+  MarkKind(Image2, TextKind::Image);
+  row->addWidget(Image2);
+  CheckBoxEnableManualDownload = new QCheckBox(sPanel3);
+  CheckBoxEnableManualDownload->setObjectName(QStringLiteral("CheckBoxEnableManualDownload"));
+  MarkKind(CheckBoxEnableManualDownload, TextKind::CheckBox);
+  SetHint(CheckBoxEnableManualDownload, QStringLiteral("Enable Manual download"));
+  row->addWidget(CheckBoxEnableManualDownload);
+  ComboBoxComport = new QComboBox(sPanel3);
+  ComboBoxComport->setObjectName(QStringLiteral("ComboBoxComport"));
+  ComboBoxComport->setEnabled(false);
+  ComboBoxComport->setFixedWidth(54);
+  MarkKind(ComboBoxComport, TextKind::ComboBox);
+  SetHint(ComboBoxComport, QStringLiteral("Setting Com Port"));
+  row->addWidget(ComboBoxComport);
+  row->addSpacing(4);
+  struct B {
+    QToolButton** target;
+    const char* name;
+    const char* hint;
+  };
+  const B buttons[] = {
+      {&ButtonDownload, "ButtonDownload", "Download"},
+      {&ButtonDeleteLog, "ButtonDeleteLog", "Delete Log"},
+      {&ButtonOpenFile, "ButtonOpenFile", "Open file"},
+      {&ButtonSaveFile, "ButtonSaveFile", "Save file"},
+      {&ButtonPOI, "ButtonPOI", "POI"},
+      {&ButtonKMZ, "ButtonKMZ", "Convert to KMZ"},
+      {&ButtonGPSData, "ButtonGPSData", "GPS Data"},
+      {&ButtonGMap, "ButtonGMap", "Google Map"},
+      {&ButtonSpeed, "ButtonSpeed", "Speed"},
+      {&ButtonAltitude, "ButtonAltitude", "Altitude"},
+      {&ButtonSummary, "ButtonSummary", "Summary"},
+  };
+  for (const B& b : buttons) {
+    *b.target = MakeToolButton(sPanel3, b.name, b.hint, 52);
+    row->addWidget(*b.target);
+  }
+  row->addStretch(1);
+}
+
+void TFrmMain::SetDataModule(TdmGeolark* dm) {
+  dm_ = dm;
+  FilterBar->SetDataModule(dm);
+  Tree->SetDataModule(dm);
+  dbgrd1->SetDataModule(dm);
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TFrmMain::FormShow() {
+  FilterBar->SetDatesToday();
+  FilterBar->ShowFilterPicture(0);
+  if (dm_) {
+    FilterBar->ComboBoxTimeZone->setCurrentIndex(
+        FilterBar->ComboBoxTimeZone->findText(QString::number(dm_->Settings.TimeZoneDifferent)));
+    if (parameters_) {
+      parameters_->SelectSettings(dm_->Settings.DayLightSavingTime, dm_->Settings.MesureUnit);
+    }
+  }
+  Photos->SetLabelCaptions();
+  setWindowTitle(QApplication::applicationDisplayName() + ' ' + VersionText());
+  Device->GetDownloadComport();
+  LoadTranslations();
+  BringToFront(spnlGPSData);
+}
+
+void TFrmMain::LoadTranslations() {
+  TLanguageFile file;
+  if (LoadLanguageFile(file)) ApplyTranslations(this, file);
+  messages_ = TMessageTexts();
+  messages_.ReadFrom(file);
+  if (dm_) dm_->ModeNames = messages_.ModeNames;
+}
+
+bool TFrmMain::Guard(const std::function<void()>& command) {
+  QString message;
+  try {
+    command();
+    return true;
+  } catch (const std::bad_alloc&) {
+    message = QStringLiteral("Not enough memory for this command.");
+  } catch (const std::exception& e) {
+    message = QString::fromStdString(e.what());
+  }
+  QApplication::restoreOverrideCursor();
+  dialogs_.ShowError(this, message);
+  return false;
+}
+
+void TFrmMain::ButtonOpenFileClick() {
+  const QString file = dialogs_.GetOpenFileName(this, QStringLiteral("Open"), startFolder_,
+                                                {QStringLiteral("nav (*.nav)")});
+  if (file.isEmpty()) return;
+  OpenLog(file, true);
+}
+
+bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
+  if (!dm_) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = Guard([&] {
+    dm_->LoadNav(fileName.toStdString());
+    dm_->FilterType = kFilterAll;
+    dm_->LogFiltering();
+    dm_->MapUpToDate = false;
+    Tree->CreateDBTree();
+    dbgrd1->ShowCurrentRecord();
+  });
+  if (!ok) return false;
+  QApplication::restoreOverrideCursor();
+  if (completionMessage) {
+    dialogs_.ShowMessage(this, QString::fromStdString(messages_.MessageForOperation),
+                         QString::fromStdString(messages_.MessageForCompleted));
+  }
+  return true;
+}
+
+void TFrmMain::ButtonSaveFileClick() {
+  if (!dm_ || !dm_->CDSGeolark.Active() || dm_->CDSGeolark.IsEmpty()) return;
+  const QStringList filters = {"nav (*.nav)", "csv (*.csv)", "gpx (*.gpx)", "nmea (*.nmea)",
+                               "kml (*.kml)"};
+  const QString folder = lastSaveFolder_.isEmpty() ? startFolder_ : lastSaveFolder_;
+  int index = saveFilterIndex_;
+  const QString file = dialogs_.GetSaveFileName(
+      this, QStringLiteral("Save"), folder + QStringLiteral("/gpsdata"), filters, &index, true);
+  if (file.isEmpty()) return;
+  if (index >= 1 && index <= 5) saveFilterIndex_ = index;
+  lastSaveFolder_ = QFileInfo(file).absolutePath();
+  Guard([&] { dm_->ExportToFile(index, file.toStdString()); });
+  dbgrd1->ShowCurrentRecord();
+}
+
+void TFrmMain::ShowParameters() {
+  Summary->ShowParameters(*dm_);
+}
+
+void TFrmMain::BringToFront(QWidget* panel) {
+  Views->setCurrentWidget(panel);
+}
+
+QWidget* TFrmMain::FrontView() const {
+  return Views->currentWidget();
+}
+
+void TFrmMain::ButtonGPSDataClick() {
+  BringToFront(spnlGPSData);
+}
+void TFrmMain::ButtonSpeedClick() {
+  BringToFront(Charts->SpeedPanel());
+}
+void TFrmMain::ButtonAltitudeClick() {
+  BringToFront(Charts->AltitudePanel());
+}
+void TFrmMain::ButtonSummaryClick() {
+  BringToFront(Summary);
+}
+
+void TFrmMain::SetCommandsEnabled(bool enabled) {
+  Tree->TreeView1->setEnabled(enabled);
+  sPanel3->setEnabled(enabled);
+  FilterBar->setEnabled(enabled);
+  Photos->SetButtonsEnabled(enabled);
+}
+
+}  // namespace geolark
