@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <exception>
+
 namespace geolark {
 
 const UnitOfMeasure& UnitOf(int mesureUnit) {
@@ -31,14 +33,15 @@ void LoadSettings(ISettingsStorage& storage, TSettings& settings,
         storage.WriteString("GoogleEarthPath", settings.GoogleEarthPath);
       }
     }
-  } catch (const SettingsTypeError&) {
-    // The values not read by now keep their defaults.
+  } catch (const std::exception&) {
+    // A value of the wrong type, or settings that cannot be written: the values not read by now
+    // keep their defaults.
   }
   for (auto [name, target] : {std::pair{"MapsBase", &settings.MapsBase},
                               std::pair{"MapCheckAddress", &settings.MapCheckAddress}}) {
     try {
       if (auto v = storage.ReadString(name)) *target = *v;
-    } catch (const SettingsTypeError&) {
+    } catch (const std::exception&) {
     }
   }
 }

@@ -50,7 +50,8 @@ class ISettingsStorage {
 
 // Reads the settings at start. Stored settings are read in the order TimeZoneDifferent,
 // RecordInterval, DayLightSavingTime, MesureUnit, GoogleEarthPath, each only when present; a value
-// of the wrong type ends the reading there, so it and the values after it keep their defaults.
+// of the wrong type (or settings that cannot be written) ends the reading there, so it and the
+// values after it keep their defaults.
 // Without stored settings the defaults are written (GoogleEarthPath only when `googleEarthExists`
 // says a program lies at the default path; in memory it is that path either way).
 // MapsBase and MapCheckAddress are read on their own.

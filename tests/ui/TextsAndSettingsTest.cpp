@@ -1,0 +1,164 @@
+// The settings file and the language file as the window uses them.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include "WindowFixture.h"
+#include "store/NavFile.h"
+#include "ui/FilterBar.h"
+#include "ui/JourneyTree.h"
+#include "ui/PhotoPanel.h"
+#include "ui/SummaryView.h"
+#include "ui/Translations.h"
+
+using namespace geolark;
+using namespace geolark::test;
+
+class TextsAndSettingsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void settingsFileRoundTrip();
+  void unreadableOrUnwritableSettingsFile();
+  void oneTranslationKeyChangesOnlyItself();
+  void shippedGermanFileNamesRealControls();
+  void parametersDialogReadsItsHintsAtEveryShowing();
+  void storedSettingsSelectTheLists();
+};
+
+void TextsAndSettingsTest::settingsFileRoundTrip() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("g.ini");
+  {
+    auto s = TQtSettingsStorage::AtPath(path);
+    QVERIFY(!s->Exists());
+    s->WriteDouble("DayLightSavingTime", -3.5);
+    s->WriteInteger("MesureUnit", 2);
+    // Names are one value whatever their case: the download writes this spelling.
+    s->WriteDouble("DaylightSavingtime", 3.5);
+    s->WriteString("GoogleEarthPath", "/opt/x, y/earth");
+  }
+  auto s = TQtSettingsStorage::AtPath(path);
+  QVERIFY(s->Exists());
+  QCOMPARE(*s->ReadDouble("daylightsavingtime"), 3.5);
+  QCOMPARE(*s->ReadInteger("MESUREUNIT"), 2);
+  QCOMPARE(QString::fromStdString(*s->ReadString("GoogleEarthPath")), QString("/opt/x, y/earth"));
+  QVERIFY(!s->ReadInteger("RecordInterval"));
+  // The double is the 8 raw bytes of the IEEE value, low byte first.
+  QSettings raw(path, QSettings::IniFormat);
+  QCOMPARE(raw.allKeys().filter("saving", Qt::CaseInsensitive).size(), 1);
+  QCOMPARE(raw.value("DayLightSavingTime").toByteArray(), QByteArray("\0\0\0\0\0\0\x0c\x40", 8));
+  // A text where a number belongs is a wrong type.
+  raw.setValue("RecordInterval", "ten");
+  raw.sync();
+  auto again = TQtSettingsStorage::AtPath(path);
+  QVERIFY_THROWS_EXCEPTION(SettingsTypeError, again->ReadInteger("RecordInterval"));
+  QVERIFY_THROWS_EXCEPTION(SettingsTypeError, again->ReadDouble("MesureUnit"));
+}
+
+void TextsAndSettingsTest::unreadableOrUnwritableSettingsFile() {
+  // Root reads and writes whatever the permission bits say: a folder in the file's place is
+  // unusable for everyone.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("folder.ini");
+  QVERIFY(QDir().mkpath(path));
+  auto s = TQtSettingsStorage::AtPath(path);
+  QVERIFY(s->Unreadable());
+  QVERIFY(!s->Exists());
+  TdmGeolark dm;
+  dm.DataModuleCreate(s.get());  // defaults, no crash
+  QCOMPARE(dm.Settings.RecordInterval, 1);
+  QVERIFY_THROWS_EXCEPTION(GeolarkError, s->WriteInteger("MesureUnit", 1));
+}
+
+void TextsAndSettingsTest::oneTranslationKeyChangesOnlyItself() {
+  WindowFixture f(false);
+  QFile lng(f.work.filePath(LanguageFileBaseName()));
+  QVERIFY(lng.open(QIODevice::WriteOnly));
+  lng.write(
+      "[Translations]\r\nbuttondownload.caption=Fetch\r\nLabelFrom.Caption=\r\n"
+      "NoSuchControl.Hint=x\r\nbroken line\r\n[Messages]\r\nMessageForCompleted=\r\n"
+      "ModeGeneral=Allgemein\r\n");
+  lng.close();
+  TFrmMain& w = *f.frmMain;
+  w.show();
+  QCOMPARE(w.ButtonDownload->text(), QString("Fetch"));
+  QCOMPARE(w.ButtonDownload->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  QCOMPARE(Hint(w.ButtonDownload), QString("Download"));
+  QCOMPARE(w.FilterBar->LabelFrom->text(), QString(">="));
+  QCOMPARE(w.Photos->LabelLongitude->text(), QString("Longitude:"));
+  QCOMPARE(w.Messages().MessageForLogDeletion, "Are you sure to delete the log data?");
+  f.Open(f.WriteLog("a.nav",
+                    "2008/05/17 10:00:00,1,E,2,N,3,0,1,1,,,\r\n"
+                    "2008/05/17 10:00:01,1,E,2,N,3,0,1,1,,,\r\n"));
+  QCOMPARE(f.dialogs.shown.back().text, QString(""));  // the completion box shows no text
+  QCOMPARE(w.Tree->TreeView1->topLevelItem(0)->child(0)->text(0), QString("Allgemein"));
+}
+
+void TextsAndSettingsTest::shippedGermanFileNamesRealControls() {
+  WindowFixture f;
+  TLanguageFile file;
+  QVERIFY(file.Load(GEOLARK_SOURCE_DIR "/src/ui/lng/1031.lng"));
+  QFile raw(GEOLARK_SOURCE_DIR "/src/ui/lng/1031.lng");
+  QVERIFY(raw.open(QIODevice::ReadOnly));
+  QString section;
+  int keys = 0;
+  for (const QByteArray& line : raw.readAll().split('\n')) {
+    const QString l = QString::fromUtf8(line).trimmed();
+    if (l.startsWith('[')) section = l;
+    if (section != "[Translations]" || !l.contains('=')) continue;
+    const QString name = l.section('.', 0, 0);
+    QWidget* target = f.frmMain->findChild<QWidget*>(name);
+    if (!target) target = f.parameters->findChild<QWidget*>(name);
+    QVERIFY2(target, qPrintable("no control named " + name));
+    ++keys;
+  }
+  QVERIFY(keys > 40);
+  ApplyTranslations(f.frmMain.get(), file);
+  QCOMPARE(Hint(f.frmMain->ButtonOpenFile), QString("Datei öffnen"));
+  QCOMPARE(f.frmMain->Summary->LabelTotalDistance->text(), QString("Gesamtstrecke:"));
+}
+
+void TextsAndSettingsTest::parametersDialogReadsItsHintsAtEveryShowing() {
+  WindowFixture f;
+  auto write = [&](const char* hint) {
+    QFile lng(f.work.filePath(LanguageFileBaseName()));
+    QVERIFY(lng.open(QIODevice::WriteOnly));
+    lng.write(QByteArray("[Translations]\nComboBoxUnit.Hint=") + hint + "\n");
+  };
+  write("Einheit");
+  f.parameters->show();
+  QCOMPARE(Hint(f.parameters->ComboBoxUnit), QString("Einheit"));
+  f.parameters->hide();
+  write("Masseinheit");
+  f.parameters->show();
+  QCOMPARE(Hint(f.parameters->ComboBoxUnit), QString("Masseinheit"));
+  f.parameters->hide();
+}
+
+void TextsAndSettingsTest::storedSettingsSelectTheLists() {
+  WindowFixture f(false);
+  f.storage->WriteInteger("TimeZoneDifferent", -5);
+  f.storage->WriteDouble("DayLightSavingTime", -3.5);
+  f.storage->WriteInteger("MesureUnit", 2);
+  f.dm->DataModuleCreate(f.storage.get());
+  f.frmMain->show();
+  QCOMPARE(f.frmMain->FilterBar->ComboBoxTimeZone->currentText(), QString("-5"));
+  QCOMPARE(f.parameters->ComboBoxDaylightSaving->currentText(), QString("-3.5"));
+  QCOMPARE(f.parameters->ComboBoxUnit->currentText(), QString("Nautical"));
+  // A stored value outside the lists selects nothing.
+  WindowFixture g(false);
+  g.storage->WriteInteger("TimeZoneDifferent", 13);
+  g.storage->WriteDouble("DayLightSavingTime", 0.25);
+  g.dm->DataModuleCreate(g.storage.get());
+  g.frmMain->show();
+  QCOMPARE(g.frmMain->FilterBar->ComboBoxTimeZone->currentIndex(), -1);
+  QCOMPARE(g.parameters->ComboBoxDaylightSaving->currentIndex(), -1);
+}
+
+QTEST_MAIN(TextsAndSettingsTest)
+#include "TextsAndSettingsTest.moc"
