@@ -66,17 +66,25 @@ void TJourneyTreeView::CreateDBTree() {
     expanded_ = nullptr;
     selected = dm_->CreateDBTree(tree_);
     QTreeWidgetItem* toSelect = nullptr;
-    std::function<void(const TTreeNode&, QTreeWidgetItem*)> add = [&](const TTreeNode& node,
-                                                                      QTreeWidgetItem* parent) {
-      auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
+    // The items are built apart from the widget and handed over at once, so that the widget
+    // measures and lays out its rows once rather than for every item.
+    std::function<QTreeWidgetItem*(const TTreeNode&, int)> build = [&](const TTreeNode& node,
+                                                                       int level) {
+      auto* item = new QTreeWidgetItem();
       item->setText(0, QString::fromStdString(node.text));
       item->setData(0, Qt::UserRole, QVariant::fromValue<const void*>(&node));
+      item->setIcon(0, NodeIcon(level, node.text));
       if (&node == selected) toSelect = item;
-      for (const auto& child : node.children) add(*child, item);
+      QList<QTreeWidgetItem*> children;
+      children.reserve(static_cast<qsizetype>(node.children.size()));
+      for (const auto& child : node.children) children.push_back(build(*child, level + 1));
+      item->addChildren(children);
+      return item;
     };
-    for (const auto& top : tree_.TopLevel()) add(*top, nullptr);
+    QList<QTreeWidgetItem*> top;
+    for (const auto& node : tree_.TopLevel()) top.push_back(build(*node, 0));
+    TreeView1->addTopLevelItems(top);
     if (QTreeWidgetItem* root = TreeView1->topLevelItem(0)) root->setExpanded(true);
-    UpdateImages();
     TreeView1->setUpdatesEnabled(true);
     if (toSelect) {
       TreeView1->setCurrentItem(toSelect);
@@ -107,7 +115,6 @@ void TJourneyTreeView::TreeView1Change(QTreeWidgetItem* node) {
     if (Failed) Failed(QString::fromStdString(e.what()));
     return;
   }
-  UpdateImages();
   if (SelectionApplied) SelectionApplied();
 }
 
@@ -118,25 +125,30 @@ void TJourneyTreeView::TreeView1Click() {
 }
 
 int TJourneyTreeView::TreeView1GetImageIndex(const QTreeWidgetItem* node, bool selected) const {
-  const int level = Level(node);
+  return ImageIndex(Level(node), node->text(0).toStdString(), selected);
+}
+
+int TJourneyTreeView::ImageIndex(int level, const std::string& text, bool selected) const {
   if (level == 2) return 5;
   if (level == 1 && !selected && dm_) {
-    const int mode = dm_->ModeOfName(node->text(0).toStdString());
+    const int mode = dm_->ModeOfName(text);
     if (mode > 0) return mode;
   }
   return 0;
 }
 
-void TJourneyTreeView::UpdateImages() {
-  std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
-    // A mode node shows picture 0 while it is selected.
-    QIcon icon;
-    icon.addPixmap(TreeImage(TreeView1GetImageIndex(item, false)), QIcon::Normal);
-    icon.addPixmap(TreeImage(TreeView1GetImageIndex(item, true)), QIcon::Selected);
-    item->setIcon(0, icon);
-    for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
-  };
-  for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) visit(TreeView1->topLevelItem(i));
+QIcon TJourneyTreeView::NodeIcon(int level, const std::string& text) const {
+  // A node's picture by its level and mode; a mode node shows picture 0 while it is selected.
+  const int normal = ImageIndex(level, text, false);
+  const int chosen = ImageIndex(level, text, true);
+  const bool cached = normal < kImages && chosen < kImages;
+  QIcon uncached;
+  QIcon& icon = cached ? icons_[static_cast<std::size_t>(normal * kImages + chosen)] : uncached;
+  if (icon.isNull()) {
+    icon.addPixmap(TreeImage(normal), QIcon::Normal);
+    icon.addPixmap(TreeImage(chosen), QIcon::Selected);
+  }
+  return icon;
 }
 
 }  // namespace geolark

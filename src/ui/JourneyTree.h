@@ -2,8 +2,11 @@
 // after every load; choosing a node selects that mode or journey.
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <string>
 
 #include "store/TreeFunc.h"
 
@@ -42,11 +45,14 @@ class TJourneyTreeView final : public QWidget {
   const TJourneyTree& Model() const { return tree_; }
 
  private:
-  void UpdateImages();
+  static constexpr int kImages = 6;
+  int ImageIndex(int level, const std::string& text, bool selected) const;
+  QIcon NodeIcon(int level, const std::string& text) const;
 
   TdmGeolark* dm_ = nullptr;
   TJourneyTree tree_;
   QTreeWidgetItem* expanded_ = nullptr;
+  mutable std::array<QIcon, kImages * kImages> icons_;
 };
 
 }  // namespace geolark

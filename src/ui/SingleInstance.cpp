@@ -51,7 +51,8 @@ bool TSingleInstance::ActivateRunningInstance(const QString& file) const {
   if (!socket.waitForConnected(2000)) return false;
   QByteArray message = "activate\n";
   if (!file.isEmpty()) {
-    message += "open " + QFileInfo(file).absoluteFilePath().toUtf8() + '\n';
+    // Percent-encoded, so that a name holding a line break stays one request.
+    message += "open " + QFileInfo(file).absoluteFilePath().toUtf8().toPercentEncoding() + '\n';
   }
   socket.write(message);
   socket.flush();
@@ -63,16 +64,19 @@ bool TSingleInstance::ActivateRunningInstance(const QString& file) const {
 void TSingleInstance::OnConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    auto readRequests = [this, socket] {
       while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(65536).trimmed();
         if (line == "activate") {
           emit ActivateRequested();
         } else if (line.startsWith("open ")) {
-          emit OpenRequested(QString::fromUtf8(line.mid(5)));
+          emit OpenRequested(QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5))));
         }
       }
-    });
+    };
+    connect(socket, &QLocalSocket::readyRead, this, readRequests);
+    // Requests that arrived before the connection was taken are read at once.
+    readRequests();
   }
 }
 

@@ -86,8 +86,27 @@ int main(int argc, char** argv) {
     frmMain->raise();
     frmMain->activateWindow();
   });
+  const bool quitAfterLoad = qEnvironmentVariableIsSet("GEOLARK_QUIT_AFTER_LOAD");
+  int rc = 0;
+  // GEOLARK_QUIT_AFTER_LOAD (for scripted checks): the first log opened, at start or handed over
+  // by a second start, is loaded without messages, its record count printed, and the program ends.
+  auto loadAndReport = [&](const QString& path) {
+    const bool ok = frmMain->OpenLog(path, false);
+    std::printf("%s: %zu records in the view\n",
+                QFileInfo(path).fileName().toLocal8Bit().constData(),
+                ok ? dmGeolark->CDSGeolark.RecordCount() : std::size_t{0});
+    std::fflush(stdout);
+    rc = ok ? 0 : 1;
+  };
   QObject::connect(&instance, &TSingleInstance::OpenRequested, frmMain.get(),
-                   [&](const QString& path) { frmMain->OpenLog(path, true); });
+                   [&](const QString& path) {
+                     if (!quitAfterLoad) {
+                       frmMain->OpenLog(path, true);
+                       return;
+                     }
+                     loadAndReport(path);
+                     QApplication::exit(rc);
+                   });
 
   frmMain->show();
   if (storage.Unreadable()) {
@@ -95,18 +114,17 @@ int main(int argc, char** argv) {
                                                     "default settings are used.")
                                          .arg(storage.FileName()));
   }
-  const bool quitAfterLoad = qEnvironmentVariableIsSet("GEOLARK_QUIT_AFTER_LOAD");
-  int rc = 0;
   if (!file.isEmpty()) {
-    const bool ok = frmMain->OpenLog(file, !quitAfterLoad);
     if (quitAfterLoad) {
-      std::printf("%s: %zu records in the view\n",
-                  QFileInfo(file).fileName().toLocal8Bit().constData(),
-                  ok ? dmGeolark->CDSGeolark.RecordCount() : std::size_t{0});
-      rc = ok ? 0 : 1;
+      loadAndReport(file);
+    } else {
+      frmMain->OpenLog(file, true);
     }
   }
-  if (!quitAfterLoad) QApplication::exec();
+  if (!quitAfterLoad || file.isEmpty()) {
+    const int exitCode = QApplication::exec();
+    if (!quitAfterLoad) rc = exitCode;
+  }
 
   // The lock goes first, then the parameters dialog, the data module and the window.
   instance.Release();
