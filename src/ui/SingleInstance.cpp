@@ -24,7 +24,17 @@ TSingleInstance::TSingleInstance(const QString& defaultTitle, const QString& fol
   lock_ = std::make_unique<QLockFile>(lockPath_);
   // The lock of a copy that died is taken over (QLockFile checks whether its owner still runs).
   first_ = lock_->tryLock(0);
-  if (!first_) return;
+  if (first_) Listen();
+}
+
+bool TSingleInstance::TakeOver(int ms) {
+  if (first_) return true;
+  first_ = lock_->tryLock(ms);
+  if (first_) Listen();
+  return first_;
+}
+
+void TSingleInstance::Listen() {
   QLocalServer::removeServer(socketPath_);
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);

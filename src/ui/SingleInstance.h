@@ -27,6 +27,12 @@ class TSingleInstance final : public QObject {
   // False when no running instance answered.
   bool ActivateRunningInstance(const QString& file) const;
 
+  // Second instance whose running copy did not answer: waits up to `ms` for the lock (the copy
+  // may be ending, or may have died) and becomes the first when it gets it.
+  bool TakeOver(int ms);
+  // Where the lock lives (for messages).
+  QString LockPath() const { return lockPath_; }
+
   // Gives the lock up (at the end, before the data module goes).
   void Release();
 
@@ -36,6 +42,7 @@ class TSingleInstance final : public QObject {
 
  private:
   void OnConnection();
+  void Listen();
 
   QString name_;
   QString lockPath_;

@@ -56,9 +56,15 @@ int main(int argc, char** argv) {
   const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
   TSingleInstance instance(DefaultApplicationTitle());
-  if (!instance.InstanceIsFirst()) {
-    instance.ActivateRunningInstance(file);
-    return 0;
+  if (!instance.InstanceIsFirst() && instance.ActivateRunningInstance(file)) return 0;
+  // A copy holds the lock but does not answer: it may be ending. When it does not let go, say so
+  // rather than ending without a word.
+  if (!instance.TakeOver(3000)) {
+    std::fprintf(stderr,
+                 "geolark: another Geolark holds %s but does not answer; end it, or remove that "
+                 "file if no Geolark runs.\n",
+                 qPrintable(instance.LockPath()));
+    return 1;
   }
 
   auto splash = std::make_unique<TSplashForm>(VersionText());

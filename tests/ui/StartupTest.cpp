@@ -11,6 +11,7 @@ class StartupTest : public QObject {
  private slots:
   void noDisplayEndsWithAClearMessage();
   void secondStartHandsItsLogToTheFirstAndEnds();
+  void startAfterACopyDiedTakesItsLockOver();
 };
 
 namespace {
@@ -75,6 +76,29 @@ void StartupTest::secondStartHandsItsLogToTheFirstAndEnds() {
   QVERIFY2(out.startsWith("two words.nav: ") && out.contains(" records in the view"),
            out.constData());
   QVERIFY(!out.startsWith("two words.nav: 0 "));
+}
+
+void StartupTest::startAfterACopyDiedTakesItsLockOver() {
+  QTemporaryDir dir;
+  const QProcessEnvironment env = ScratchEnvironment(dir);
+  QProcess dying;
+  dying.setProcessEnvironment(env);
+  dying.start(GEOLARK_PROGRAM, {});
+  QVERIFY(dying.waitForStarted());
+  QTRY_VERIFY_WITH_TIMEOUT(
+      QDir(dir.filePath("run")).entryList({"PREVINST:*.socket"}, QDir::System).size() == 1, 20000);
+  dying.kill();
+  QVERIFY(dying.waitForFinished(10000));
+  QVERIFY(!QDir(dir.filePath("run")).entryList({"PREVINST:*.lock"}, QDir::Files).isEmpty());
+
+  QProcess next;
+  QProcessEnvironment nextEnv = env;
+  nextEnv.insert("GEOLARK_QUIT_AFTER_LOAD", "1");
+  next.setProcessEnvironment(nextEnv);
+  next.start(GEOLARK_PROGRAM, {QStringLiteral(GEOLARK_TEST_DATA "/sample.nav")});
+  QVERIFY(next.waitForFinished(30000));
+  QCOMPARE(next.exitCode(), 0);
+  QVERIFY(next.readAllStandardOutput().startsWith("sample.nav: 12 records in the view"));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
