@@ -139,9 +139,18 @@ void ReadTriple(const Exiv2::ExifData& exif, const char* key, double& d, double&
   const auto it = exif.findKey(Exiv2::ExifKey(key));
   if (it == exif.end()) return;
   double* parts[3] = {&d, &m, &s};
+  // Rationals are divided in double precision: 12340000 / 1000000 reads as 12.34, where the
+  // library's float would give 12.3400001525879.
+  const auto* rationals = dynamic_cast<const Exiv2::URationalValue*>(&it->value());
   for (long i = 0; i < 3 && i < it->count(); ++i) {
-    const float v = it->toFloat(i);
-    *parts[i] = std::isfinite(v) ? static_cast<double>(v) : 0.0;
+    double v = 0;
+    if (rationals && static_cast<std::size_t>(i) < rationals->value_.size()) {
+      const auto [numerator, denominator] = rationals->value_[static_cast<std::size_t>(i)];
+      v = denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
+    } else {
+      v = static_cast<double>(it->toFloat(i));
+    }
+    *parts[i] = std::isfinite(v) ? v : 0.0;
   }
 }
 
@@ -162,7 +171,7 @@ void SetReference(Exiv2::ExifData& exif, const char* key, const std::string& let
   exif[key].setValue(&value);
 }
 
-// Values read back as float (exiv2's toFloat) against the doubles written.
+// Values read back against the doubles written.
 bool Near(double read, double written) {
   return std::fabs(read - written) <= 1e-6 * std::max(1.0, std::fabs(written));
 }

@@ -30,32 +30,37 @@ class ThumbnailDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    const int side = TThumbnailModel::kThumbSize + 2 * kSelected;
-    return {side, side + option.fontMetrics.height() + 2};
+    return {TThumbnailModel::kThumbSize,
+            TThumbnailModel::kThumbSize + option.fontMetrics.height() + 2};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
+    // The 93 x 93 cell: a grey border, or the red frame of the selected thumbnail, at its edge
+    // and the picture fitted inside.
     const int side = TThumbnailModel::kThumbSize;
-    const QRect cell(option.rect.left() + (option.rect.width() - side - 2 * kSelected) / 2,
-                     option.rect.top(), side + 2 * kSelected, side + 2 * kSelected);
+    const QRect cell(option.rect.left() + (option.rect.width() - side) / 2, option.rect.top(), side,
+                     side);
     const QRect box = cell.adjusted(kSelected, kSelected, -kSelected, -kSelected);
     p->save();
-    p->fillRect(box, Qt::white);
+    p->fillRect(cell, Qt::white);
     const QImage image = index.data(Qt::DecorationRole).value<QImage>();
     if (!image.isNull()) {
-      const QSize s =
-          image.size().scaled(box.size() - QSize(2 * kBorder, 2 * kBorder), Qt::KeepAspectRatio);
+      const QSize s = image.size().scaled(box.size(), Qt::KeepAspectRatio);
       const QRect target(box.left() + (box.width() - s.width()) / 2,
                          box.top() + (box.height() - s.height()) / 2, s.width(), s.height());
+      p->setRenderHint(QPainter::SmoothPixmapTransform);
       p->drawImage(target, image);
     }
-    p->setPen(QPen(QColor(160, 160, 160), kBorder));
     p->setBrush(Qt::NoBrush);
-    p->drawRect(box.adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2));
     if (option.state & QStyle::State_Selected) {
       p->setPen(QPen(QColor(255, 0, 0), kSelected, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-      p->drawRect(cell.adjusted(1, 1, -2, -2));
+      p->drawRect(QRectF(cell).adjusted(kSelected / 2.0, kSelected / 2.0, -kSelected / 2.0,
+                                        -kSelected / 2.0));
+    } else {
+      p->setPen(QPen(QColor(160, 160, 160), kBorder, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      p->drawRect(
+          QRectF(cell).adjusted(kBorder / 2.0, kBorder / 2.0, -kBorder / 2.0, -kBorder / 2.0));
     }
     const QRect caption(option.rect.left(), cell.bottom() + 1, option.rect.width(),
                         option.fontMetrics.height() + 2);
@@ -187,7 +192,7 @@ TThumbnailView::TThumbnailView(QWidget* parent)
   setUniformItemSizes(true);
   setLayoutMode(QListView::Batched);
   setBatchSize(200);
-  setSpacing(2);
+  setSpacing(1);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -170,7 +170,16 @@ void PhotoPanelTest::selectingAThumbnailShowsItsExifAndMovesTheGrid() {
                     "2009/07/14 10:15:30,121.6,E,25.1,N,1,0,1,1,,,\r\n"
                     "2009/07/14 10:30:00,121.7,E,25.2,N,1,0,1,1,,,\r\n"));
   QTemporaryDir photos;
-  WritePhoto(photos.path(), "a.jpg", "2009:07:14 10:15:30", true);
+  PhotoSpec spec;
+  spec.dateTimeOriginal = "2009:07:14 10:15:30";
+  spec.gps = true;
+  // The longitude's seconds become 1234/100: the label shows 12.34, not a float's 12.3400001...
+  std::string a = MakePhoto(spec);
+  const std::string seconds("\x1F\0\0\0\x01\0\0\0", 8);
+  const auto at = a.find(seconds);
+  QVERIFY(at != std::string::npos);
+  a.replace(at, 8, std::string("\xD2\x04\0\0\x64\0\0\0", 8));
+  WriteBytes(photos.filePath("a.jpg").toStdString(), a);
   WriteBytes(photos.filePath("b.jpg").toStdString(), MakePhoto(PhotoSpec{}, false));
   f.dialogs.files.push_back(photos.filePath("a.jpg"));
   p.ButtonOpenPhoto->click();
@@ -187,7 +196,7 @@ void PhotoPanelTest::selectingAThumbnailShowsItsExifAndMovesTheGrid() {
   p.ImageEnMView1->setCurrentIndex(p.ImageEnMView1->Model()->index(0));
   QCOMPARE(p.PreviewFile(), photos.filePath("a.jpg"));
   QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: 2009:07:14 10:15:30"));
-  QCOMPARE(p.LabelLongitude->text(), QString("Longitude: W D: 11  M: 21. S: 31"));
+  QCOMPARE(p.LabelLongitude->text(), QString("Longitude: W D: 11  M: 21. S: 12.34"));
   QCOMPARE(p.LabelLatitude->text(), QString("Latitude: S D: 10  M: 20. S: 30"));
   QCOMPARE(CurrentTime(*f.dm), QString("2009/07/14 10:15:30"));
   QCOMPARE(f.frmMain->dbgrd1->currentIndex().row(), 1);
