@@ -93,18 +93,13 @@ void TKmzCommand::ButtonKMZClick() {
   dm.KMZFolder = LocalPath(info.absolutePath() + '/');
   dm.KMZFileName = LocalPath(info.fileName());
 
-  const int maximum = static_cast<int>(dm.CDSGeolark.RecordCount());
-  bool closed = false;
+  dialogMaximum_ = static_cast<int>(dm.CDSGeolark.RecordCount());
+  dialogClosed_ = false;
   JvProgressDialog2Show();
-  // JvProgressDialog2Progress: the records handled so far. Cancel only closes the dialog: the
-  // conversion runs to its end and the archive is opened.
+  // Cancel only closes the dialog: the conversion runs to its end and the archive is opened.
   dialogs.ModalProgress(
-      &main_, QStringLiteral("Converting to KMZ..."), maximum,
-      [&] {
-        const int handled = dm.KMZProgress.load() - 1;
-        return ProgressState{std::clamp(handled, 0, maximum), closed || JvThread2.Ended()};
-      },
-      [&] { closed = true; });
+      &main_, QStringLiteral("Converting to KMZ..."), dialogMaximum_,
+      [this] { return JvProgressDialog2Progress(); }, [this] { dialogClosed_ = true; });
   if (JvThread2.Ended()) {
     JvThread2Finish();
   } else {
@@ -120,6 +115,11 @@ void TKmzCommand::JvProgressDialog2Show() {
   main_.SetCommandsEnabled(false);
   dm.KMZProgress = 1;
   if (!JvThread2.Start([this] { JvThread2Execute(); })) JvThread2Finish();
+}
+
+ProgressState TKmzCommand::JvProgressDialog2Progress() const {
+  const int handled = main_.Dm().KMZProgress.load() - 1;
+  return {std::clamp(handled, 0, dialogMaximum_), dialogClosed_ || JvThread2.Ended()};
 }
 
 void TKmzCommand::JvThread2Execute() {

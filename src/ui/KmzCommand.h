@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "ui/Dialogs.h"
 #include "ui/WorkerThread.h"
 
 class QTimer;
@@ -37,6 +38,9 @@ class TKmzCommand final : public QObject {
   void WaitForEnd();
 
   void JvProgressDialog2Show();
+  // Each 200 ms tick: the records handled; the dialog closes when the conversion has ended or
+  // the user closed it.
+  ProgressState JvProgressDialog2Progress() const;
   void JvThread2Execute();
   void JvThread2Finish();
 
@@ -44,6 +48,8 @@ class TKmzCommand final : public QObject {
   TFrmMain& main_;
   TWorkerThread JvThread2;
   QTimer* endWatch_;
+  int dialogMaximum_ = 0;
+  bool dialogClosed_ = false;
 };
 
 }  // namespace geolark

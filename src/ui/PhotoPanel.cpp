@@ -249,14 +249,9 @@ void TPhotoPanel::ButtonPhotoMappingClick() {
   dm.PhotoMappingProgress = 0;
   dm.PhotoMappingActive = true;
   JvProgressDialog1Show();
-  // JvProgressDialog1Progress: the bar shows the photos the pass has dealt with, and the dialog
-  // closes when the pass has ended.
   main_.Dialogs().ModalProgress(
       &main_, QStringLiteral("Mapping Photograph..."), maximum,
-      [&dm, this] {
-        return ProgressState{static_cast<int>(dm.PhotoMappingProgress.load()), JvThread1.Ended()};
-      },
-      [this] { JvProgressDialog1Cancel(); });
+      [this] { return JvProgressDialog1Progress(); }, [this] { JvProgressDialog1Cancel(); });
   JvThread1FinishAll();
   RefreshGrid();
 }
@@ -264,6 +259,11 @@ void TPhotoPanel::ButtonPhotoMappingClick() {
 void TPhotoPanel::JvProgressDialog1Show() {
   JvThread1Begin();
   if (!JvThread1.Start([this] { JvThread1Execute(); })) JvThread1FinishAll();
+}
+
+ProgressState TPhotoPanel::JvProgressDialog1Progress() const {
+  // The bar tells the truth: it follows the pass, not the clock.
+  return {static_cast<int>(main_.Dm().PhotoMappingProgress.load()), JvThread1.Ended()};
 }
 
 void TPhotoPanel::JvProgressDialog1Cancel() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/Dialogs.h"
 #include "ui/WorkerThread.h"
 
 class QLabel;
@@ -59,6 +60,8 @@ class TPhotoPanel final : public QObject {
   // The automatic pass (JvThread1): started when the progress dialog shows, on the main thread
   // before and after the worker.
   void JvProgressDialog1Show();
+  // Each 200 ms tick: the photos the pass has dealt with; the dialog closes when it has ended.
+  ProgressState JvProgressDialog1Progress() const;
   void JvProgressDialog1Cancel();
   void JvThread1Begin();
   void JvThread1Execute();

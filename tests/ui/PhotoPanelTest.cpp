@@ -36,7 +36,7 @@ QString WritePhoto(const QString& folder, const QString& name, const std::string
 
 // A JPEG of `size` in one colour, with or without the EXIF segment (whose thumbnail is the small
 // gradient picture of the fixtures).
-std::string ColourJpeg(QSize size, bool withExif) {
+std::string ColourJpeg(QSize size, bool withExif, bool bigEndian = false) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(QColor(200, 30, 30));
   QByteArray bytes;
@@ -44,7 +44,9 @@ std::string ColourJpeg(QSize size, bool withExif) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "JPEG", 80);
   std::string jpeg = bytes.toStdString();
-  if (withExif) jpeg.insert(2, ExifSegment(PhotoSpec{}));
+  PhotoSpec spec;
+  spec.bigEndian = bigEndian;
+  if (withExif) jpeg.insert(2, ExifSegment(spec));
   return jpeg;
 }
 
@@ -99,6 +101,7 @@ void PhotoPanelTest::thumbnailsPreferTheExifThumbnail() {
   badThumb[at + 9] = '\x7F';
   const Case cases[] = {
       {"exif thumbnail", withThumb, QSize(64, 48)},  // the small picture, not the photo reduced
+      {"big-endian exif thumbnail", ColourJpeg({800, 600}, true, true), QSize(64, 48)},
       {"no exif", ColourJpeg({800, 600}, false),
        QSize(800, 600).scaled(93, 93, Qt::KeepAspectRatio)},
       {"thumbnail out of bounds", badThumb, QSize(800, 600).scaled(93, 93, Qt::KeepAspectRatio)},
