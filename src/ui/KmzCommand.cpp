@@ -112,6 +112,7 @@ void TKmzCommand::JvProgressDialog2Show() {
   // The worker walks the log: the grid lets go of it, and the commands that would change the
   // view wait until the conversion has ended.
   dm.CDSGeolark.DisableControls();
+  main_.dbgrd1->setEnabled(false);
   main_.SetCommandsEnabled(false);
   dm.KMZProgress = 1;
   if (!JvThread2.Start([this] { JvThread2Execute(); })) JvThread2Finish();
@@ -137,6 +138,7 @@ void TKmzCommand::JvThread2Finish() {
   const QString error = JvThread2.Join();
   TdmGeolark& dm = main_.Dm();
   dm.CDSGeolark.EnableControls();
+  main_.dbgrd1->setEnabled(true);
   main_.SetCommandsEnabled(true);
   main_.dbgrd1->ShowCurrentRecord();
   if (!error.isEmpty()) {

@@ -274,6 +274,7 @@ void TPhotoPanel::JvProgressDialog1Cancel() {
 void TPhotoPanel::JvThread1Begin() {
   // Nothing else may use the log or the thumbnails while the worker walks them.
   main_.Dm().CDSGeolark.DisableControls();
+  main_.dbgrd1->setEnabled(false);
   main_.SetCommandsEnabled(false);
   ImageEnMView1->setEnabled(false);
 }
@@ -287,6 +288,7 @@ void TPhotoPanel::JvThread1FinishAll() {
   TdmGeolark& dm = main_.Dm();
   dm.PhotoMappingActive = false;
   dm.CDSGeolark.EnableControls();
+  main_.dbgrd1->setEnabled(true);
   main_.SetCommandsEnabled(true);
   ImageEnMView1->setEnabled(true);
   main_.update();

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 

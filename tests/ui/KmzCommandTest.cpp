@@ -134,6 +134,7 @@ void KmzCommandTest::cancelLeavesTheConversionRunningToItsEnd() {
   // Whether or not the worker was already done, the archive is made and opened in the end, and
   // the commands wait until then.
   QTRY_VERIFY_WITH_TIMEOUT(!f.frmMain->Kmz->Running(), 10000);
+  QVERIFY(f.frmMain->dbgrd1->isEnabled());
   QCOMPARE(f.opened, QList<QUrl>{QUrl::fromLocalFile(f.work.filePath("trip.kmz"))});
   QVERIFY(f.frmMain->sPanel3->isEnabled());
   QVERIFY(!f.frmMain->dbgrd1->Model()->Detached());

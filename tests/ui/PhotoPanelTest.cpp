@@ -241,6 +241,7 @@ void PhotoPanelTest::automaticPassPlacesPhotosAndReleasesTheWindow() {
   QCOMPARE(f.frmMain->FrontView(), f.frmMain->spnlGPSData);
   QVERIFY(!f.frmMain->dbgrd1->Model()->Detached());
   QCOMPARE(f.frmMain->dbgrd1->model()->rowCount(), 3);
+  QVERIFY(f.frmMain->dbgrd1->isEnabled());
   QVERIFY(f.frmMain->sPanel3->isEnabled());
   QVERIFY(p.sPanel5->isEnabled());
   QVERIFY(p.ImageEnMView1->isEnabled());
