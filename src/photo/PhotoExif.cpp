@@ -65,6 +65,55 @@ JpegLayout WalkJpeg(std::string_view jpeg) {
   return layout;
 }
 
+// The TIFF structure of an EXIF segment, read without the library: quick enough to run on the
+// beginning of every file of a folder.
+class TiffReader {
+ public:
+  explicit TiffReader(std::string_view tiff) : tiff_(tiff) {
+    if (tiff.size() >= 8 && tiff.substr(0, 4) == std::string_view("II\x2A\0", 4)) {
+      valid_ = true;
+      big_ = false;
+    } else if (tiff.size() >= 8 && tiff.substr(0, 4) == std::string_view("MM\0\x2A", 4)) {
+      valid_ = true;
+      big_ = true;
+    }
+  }
+  bool Valid() const { return valid_; }
+  std::uint32_t U16(std::size_t at) const {
+    if (at + 2 > tiff_.size()) return 0;
+    const auto b0 = static_cast<unsigned char>(tiff_[at]);
+    const auto b1 = static_cast<unsigned char>(tiff_[at + 1]);
+    return big_ ? (std::uint32_t{b0} << 8) | b1 : (std::uint32_t{b1} << 8) | b0;
+  }
+  std::uint32_t U32(std::size_t at) const {
+    return big_ ? (U16(at) << 16) | U16(at + 2) : (U16(at + 2) << 16) | U16(at);
+  }
+  // The value of a SHORT or LONG entry of the IFD at `ifd`; nullopt when absent.
+  std::optional<std::uint32_t> Entry(std::size_t ifd, std::uint16_t tag) const {
+    const std::uint32_t count = U16(ifd);
+    if (ifd + 2 + std::size_t{count} * 12 > tiff_.size()) return std::nullopt;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::size_t e = ifd + 2 + std::size_t{i} * 12;
+      if (U16(e) != tag) continue;
+      const std::uint32_t type = U16(e + 2);
+      if (type == 3) return U16(e + 8);
+      if (type == 4) return U32(e + 8);
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  // Offset of the IFD that follows the one at `ifd` (0 when none).
+  std::uint32_t Next(std::size_t ifd) const {
+    const std::size_t at = ifd + 2 + std::size_t{U16(ifd)} * 12;
+    return at + 4 <= tiff_.size() ? U32(at) : 0;
+  }
+
+ private:
+  std::string_view tiff_;
+  bool valid_ = false;
+  bool big_ = false;
+};
+
 // An opened JPEG with its metadata read; null when the bytes are not a readable JPEG.
 std::unique_ptr<Exiv2::Image> OpenJpeg(std::string_view jpeg) {
   SetUpLibrary();
@@ -90,9 +139,18 @@ void ReadTriple(const Exiv2::ExifData& exif, const char* key, double& d, double&
   const auto it = exif.findKey(Exiv2::ExifKey(key));
   if (it == exif.end()) return;
   double* parts[3] = {&d, &m, &s};
+  // Rationals are divided in double precision: 12340000 / 1000000 reads as 12.34, where the
+  // library's float would give 12.3400001525879.
+  const auto* rationals = dynamic_cast<const Exiv2::URationalValue*>(&it->value());
   for (long i = 0; i < 3 && i < it->count(); ++i) {
-    const float v = it->toFloat(i);
-    *parts[i] = std::isfinite(v) ? static_cast<double>(v) : 0.0;
+    double v = 0;
+    if (rationals && static_cast<std::size_t>(i) < rationals->value_.size()) {
+      const auto [numerator, denominator] = rationals->value_[static_cast<std::size_t>(i)];
+      v = denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
+    } else {
+      v = static_cast<double>(it->toFloat(i));
+    }
+    *parts[i] = std::isfinite(v) ? v : 0.0;
   }
 }
 
@@ -113,7 +171,7 @@ void SetReference(Exiv2::ExifData& exif, const char* key, const std::string& let
   exif[key].setValue(&value);
 }
 
-// Values read back as float (exiv2's toFloat) against the doubles written.
+// Values read back against the doubles written.
 bool Near(double read, double written) {
   return std::fabs(read - written) <= 1e-6 * std::max(1.0, std::fabs(written));
 }
@@ -233,6 +291,29 @@ std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsP
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::string_view ExifThumbnail(std::string_view head) {
+  const JpegLayout layout = WalkJpeg(head);
+  if (layout.exifBegin == std::string_view::npos || layout.exifEnd > head.size()) return {};
+  const std::string_view tiff =
+      head.substr(layout.exifBegin + 10, layout.exifEnd - layout.exifBegin - 10);
+  const TiffReader reader(tiff);
+  if (!reader.Valid()) return {};
+  const std::uint32_t ifd0 = reader.U32(4);
+  if (ifd0 < 8 || ifd0 >= tiff.size()) return {};
+  const std::uint32_t ifd1 = reader.Next(ifd0);
+  if (ifd1 < 8 || ifd1 >= tiff.size() || ifd1 == ifd0) return {};
+  const auto offset = reader.Entry(ifd1, 0x0201);
+  const auto length = reader.Entry(ifd1, 0x0202);
+  if (!offset || !length || *length < 4 || *offset > tiff.size() ||
+      *length > tiff.size() - *offset) {
+    return {};
+  }
+  const std::string_view thumb = tiff.substr(*offset, *length);
+  if (static_cast<unsigned char>(thumb[0]) != 0xFF || static_cast<unsigned char>(thumb[1]) != 0xD8)
+    return {};
+  return thumb;
 }
 
 }  // namespace geolark

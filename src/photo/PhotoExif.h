@@ -42,6 +42,11 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg);
 // readable JPEG, carry no EXIF, or cannot be rewritten without changing the image data.
 std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position);
 
+// The JPEG thumbnail that the EXIF segment carries (IFD1's JPEGInterchangeFormat), as a view into
+// `head`; empty when there is none or it does not lie whole inside `head`. `head` may be only the
+// beginning of the file: the EXIF segment stands before the image data, within its first 128 KiB.
+std::string_view ExifThumbnail(std::string_view head);
+
 // A GPS RATIONAL for an unsigned value: the denominator starts at 1000000 and is divided by ten
 // while value × denominator exceeds 2147483640; the numerator is value × denominator rounded to
 // the nearest integer, halves to even.

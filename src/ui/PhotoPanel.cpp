@@ -1,12 +1,24 @@
 #include "ui/PhotoPanel.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
-#include <QListWidget>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "export/ExportTexts.h"
+#include "photo/PhotoExif.h"
+#include "photo/PhotoFile.h"
+#include "store/DataModuleGeolark.h"
+#include "store/TextForms.h"
+#include "ui/Dialogs.h"
 #include "ui/Icons.h"
+#include "ui/LogGrid.h"
+#include "ui/ThumbnailView.h"
 #include "ui/Translations.h"
 #include "ui/mainForm.h"
 
@@ -71,14 +83,19 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   buttons->addStretch(1);
   panelLayout->addLayout(buttons);
 
-  ImageEnMView1 = new QListWidget(column_);
-  ImageEnMView1->setObjectName(QStringLiteral("ImageEnMView1"));
-  ImageEnMView1->setAccessibleName(QStringLiteral("Photos"));
-  ImageEnMView1->setViewMode(QListView::IconMode);
-  ImageEnMView1->setIconSize(QSize(93, 93));
-  ImageEnMView1->setResizeMode(QListView::Adjust);
-  ImageEnMView1->setMovement(QListView::Static);
-  ImageEnMView1->setStyleSheet(background);
+  ImageEnMView1 = new TThumbnailView(column_);
+  ImageEnMView1->ImageSelect = [this](int index) { ImageEnMView1ImageSelect(index); };
+
+  connect(ButtonOpenPhoto, &QToolButton::clicked, this, [this] { ButtonOpenPhotoClick(); });
+  connect(ButtonPhotoMapping, &QToolButton::clicked, this, [this] { ButtonPhotoMappingClick(); });
+  connect(ButtonSinglePhotoMapping, &QToolButton::clicked, this,
+          [this] { ButtonSinglePhotoMappingClick(); });
+  connect(ButtonManualPhotoMapping, &QToolButton::clicked, this,
+          [this] { ButtonManualPhotoMappingClick(); });
+  connect(ButtonDeleteSingleMapping, &QToolButton::clicked, this,
+          [this] { ButtonDeleteSingleMappingClick(); });
+  connect(ButtonDeleteAllMapping, &QToolButton::clicked, this,
+          [this] { ButtonDeleteAllMappingClick(); });
 
   auto* layout = new QVBoxLayout(column_);
   layout->setContentsMargins(1, 0, 1, 0);
@@ -86,8 +103,9 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   layout->addWidget(ImageEnView1);
   layout->addWidget(sPanel5);
   layout->addWidget(ImageEnMView1, 1);
-  (void)main_;
 }
+
+TPhotoPanel::~TPhotoPanel() = default;
 
 void TPhotoPanel::SetLabelCaptions() {
   LabelPhotoDatetime->setText(QStringLiteral("DateTime:"));
@@ -99,6 +117,234 @@ void TPhotoPanel::SetButtonsEnabled(bool enabled) {
   sPanel5->setEnabled(enabled);
 }
 
-void TPhotoPanel::dbgrd1CellClick() {}
+QStringList TPhotoPanel::PictureFilters() {
+  return {QStringLiteral("Jpeg File (*.jpg *.jpeg)"), QStringLiteral("JPEG Image File (*.jpg)"),
+          QStringLiteral("JPEG Image File (*.jpeg)")};
+}
+
+namespace {
+
+std::string LocalPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+QString DisplayPath(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString Number(double value) {
+  return QString::fromStdString(FloatToText(value));
+}
+
+// "E D: 121  M: 30. S: 12.34": the reference, then degrees, minutes and seconds as stored.
+QString Coordinate(const std::string& ref, double degrees, double minutes, double seconds) {
+  return QString::fromStdString(ref) + QStringLiteral(" D: ") + Number(degrees) +
+         QStringLiteral(" ") + QStringLiteral(" M: ") + Number(minutes) + QStringLiteral(".") +
+         QStringLiteral(" S: ") + Number(seconds);
+}
+
+}  // namespace
+
+bool TPhotoPanel::LogUsable() const {
+  if (!main_.HasDataModule()) return false;
+  const auto& log = main_.Dm().CDSGeolark;
+  // A detached grid means a worker holds the log.
+  return log.Active() && !log.IsEmpty() && !main_.dbgrd1->Model()->Detached();
+}
+
+void TPhotoPanel::ClearLabels() {
+  LabelPhotoDatetime->clear();
+  LabelLongitude->clear();
+  LabelLatitude->clear();
+}
+
+void TPhotoPanel::ShowPreview(const QString& file) {
+  QImageReader reader(file);
+  reader.setAutoTransform(true);
+  // The picture fills the preview, enlarged or reduced, its proportions kept.
+  const QSize box = ImageEnView1->size();
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > box.width() || size.height() > box.height())) {
+    reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) {
+    ImageEnView1->clear();
+    previewFile_.clear();
+    return;
+  }
+  if (image.size() != image.size().scaled(box, Qt::KeepAspectRatio)) {
+    image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  ImageEnView1->setPixmap(QPixmap::fromImage(image));
+  previewFile_ = file;
+}
+
+void TPhotoPanel::RefreshGrid() {
+  main_.dbgrd1->Model()->Reload();
+  main_.dbgrd1->ShowCurrentRecord();
+}
+
+void TPhotoPanel::ButtonOpenPhotoClick() {
+  ClearLabels();
+  const QString folder = ImageEnMView1->ImageCount() > 0
+                             ? QFileInfo(ImageEnMView1->ImageFileName(0)).absolutePath()
+                             : main_.StartFolder();
+  const QString file = main_.Dialogs().GetOpenFileName(&main_, QStringLiteral("Open Photo folder"),
+                                                       folder, PictureFilters());
+  if (file.isEmpty()) return;
+  ImageEnMView1->Clear();
+  ImageEnMView1->FillFromFolder(QFileInfo(file).absolutePath());
+  if (ImageEnMView1->ImageCount() > 0) {
+    ImageEnMView1->SetSelectedImage(0);
+    ShowPreview(file);
+    LabelPhotoDatetime->setText(QStringLiteral("Date Time: "));
+    LabelLongitude->setText(QStringLiteral("Longitude: "));
+    LabelLatitude->setText(QStringLiteral("Latitude: "));
+  }
+}
+
+void TPhotoPanel::ImageEnMView1ImageSelect(int index) {
+  ClearLabels();
+  const QString file = ImageEnMView1->ImageFileName(index);
+  if (file.isEmpty()) return;
+  ShowPreview(file);
+  std::optional<TExifParams> exif;
+  try {
+    exif = ReadExifParams(ReadPhotoFile(LocalPath(file)));
+  } catch (const std::exception&) {
+    // A photo that went away since the folder was read shows nothing more.
+    return;
+  }
+  if (!exif || !exif->HasExif) return;
+  LabelPhotoDatetime->setText(QStringLiteral("Date Time: ") +
+                              QString::fromStdString(exif->DateTimeOriginal));
+  LabelLongitude->setText(QStringLiteral("Longitude: ") +
+                          Coordinate(exif->GPSLongitudeRef, exif->GPSLongitudeDegree,
+                                     exif->GPSLongitudeMinutes, exif->GPSLongitudeSeconds));
+  LabelLatitude->setText(QStringLiteral("Latitude: ") +
+                         Coordinate(exif->GPSLatitudeRef, exif->GPSLatitudeDegree,
+                                    exif->GPSLatitudeMinutes, exif->GPSLatitudeSeconds));
+  if (!main_.HasDataModule()) return;
+  TdmGeolark& dm = main_.Dm();
+  const DateTime t = dm.ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal);
+  if (t == kNullDateTime || !LogUsable() || PassRunning()) return;
+  dm.FindPictureInDB(t);
+  main_.dbgrd1->ShowCurrentRecord();
+}
+
+void TPhotoPanel::ButtonPhotoMappingClick() {
+  if (ImageEnMView1->ImageCount() == 0) {
+    ButtonOpenPhotoClick();
+    return;
+  }
+  if (!LogUsable() || PassRunning()) return;
+  TdmGeolark& dm = main_.Dm();
+  if (!main_.Guard([&] { dm.DeleteAllMapping(); })) return;
+  main_.BringToFront(main_.spnlGPSData);
+  passPhotos_.clear();
+  for (const QString& file : ImageEnMView1->Model()->Files())
+    passPhotos_.push_back(LocalPath(file));
+  const int maximum = static_cast<int>(passPhotos_.size());
+  dm.PhotoMappingProgress = 0;
+  dm.PhotoMappingActive = true;
+  JvProgressDialog1Show();
+  main_.Dialogs().ModalProgress(
+      &main_, QStringLiteral("Mapping Photograph..."), maximum,
+      [this] { return JvProgressDialog1Progress(); }, [this] { JvProgressDialog1Cancel(); });
+  JvThread1FinishAll();
+  RefreshGrid();
+}
+
+void TPhotoPanel::JvProgressDialog1Show() {
+  JvThread1Begin();
+  if (!JvThread1.Start([this] { JvThread1Execute(); })) JvThread1FinishAll();
+}
+
+ProgressState TPhotoPanel::JvProgressDialog1Progress() const {
+  // The bar tells the truth: it follows the pass, not the clock.
+  return {static_cast<int>(main_.Dm().PhotoMappingProgress.load()), JvThread1.Ended()};
+}
+
+void TPhotoPanel::JvProgressDialog1Cancel() {
+  // The pass finishes the photo in hand and stops before the next one.
+  main_.Dm().PhotoMappingActive = false;
+}
+
+void TPhotoPanel::JvThread1Begin() {
+  // Nothing else may use the log or the thumbnails while the worker walks them.
+  main_.Dm().CDSGeolark.DisableControls();
+  main_.dbgrd1->setEnabled(false);
+  main_.SetCommandsEnabled(false);
+  ImageEnMView1->setEnabled(false);
+}
+
+void TPhotoPanel::JvThread1Execute() {
+  main_.Dm().PhotoGPSMapping(passPhotos_);
+}
+
+void TPhotoPanel::JvThread1FinishAll() {
+  const QString error = JvThread1.Join();
+  TdmGeolark& dm = main_.Dm();
+  dm.PhotoMappingActive = false;
+  dm.CDSGeolark.EnableControls();
+  main_.dbgrd1->setEnabled(true);
+  main_.SetCommandsEnabled(true);
+  ImageEnMView1->setEnabled(true);
+  main_.update();
+  if (!error.isEmpty()) main_.Dialogs().ShowError(&main_, error);
+}
+
+void TPhotoPanel::ButtonSinglePhotoMappingClick() {
+  if (ImageEnMView1->ImageCount() == 0 || !LogUsable() || PassRunning()) return;
+  TdmGeolark& dm = main_.Dm();
+  dm.MapUpToDate = false;
+  main_.BringToFront(main_.spnlGPSData);
+  const QString file = ImageEnMView1->ImageFileName(ImageEnMView1->SelectedImage());
+  main_.Guard([&] {
+    if (!file.isEmpty()) dm.PhotoGPSMappingSingle(LocalPath(file));
+  });
+  RefreshGrid();
+}
+
+void TPhotoPanel::ButtonManualPhotoMappingClick() {
+  if (ImageEnMView1->ImageCount() == 0 || !LogUsable() || PassRunning()) return;
+  const QString file = ImageEnMView1->ImageFileName(ImageEnMView1->SelectedImage());
+  if (file.isEmpty()) return;
+  main_.Guard([&] { main_.Dm().AddPicturePathManually(LocalPath(file)); });
+  RefreshGrid();
+}
+
+void TPhotoPanel::ButtonDeleteSingleMappingClick() {
+  if (!LogUsable() || PassRunning()) return;
+  main_.Guard([&] { main_.Dm().DeleteSingleMapping(); });
+  RefreshGrid();
+}
+
+void TPhotoPanel::ButtonDeleteAllMappingClick() {
+  if (!LogUsable() || PassRunning()) return;
+  const TMessageTexts& texts = main_.Messages();
+  const QString caption = QString::fromStdString(texts.MessageForOperation);
+  if (!main_.Dialogs().Confirm(&main_, caption,
+                               QString::fromStdString(texts.MessageForMappingDeletion))) {
+    return;
+  }
+  if (!main_.Guard([&] { main_.Dm().DeleteAllMapping(); })) return;
+  RefreshGrid();
+  main_.Dialogs().ShowMessage(&main_, caption, QString::fromStdString(texts.MessageForCompleted));
+}
+
+void TPhotoPanel::dbgrd1CellClick() {
+  if (!LogUsable() || PassRunning()) return;
+  const RecordTexts& texts = main_.Dm().CDSGeolark.CurrentTexts();
+  if (texts.filename.empty()) return;
+  const QString file = DisplayPath(PhotoFullPath(texts));
+  if (!QFileInfo::exists(file)) return;
+  const int index = static_cast<int>(ImageEnMView1->Model()->Files().indexOf(file));
+  if (index < 0) return;
+  ImageEnMView1ImageSelect(index);
+  ImageEnMView1->SetSelectedImage(index);
+  ImageEnMView1->CenterSelected();
+}
 
 }  // namespace geolark

@@ -1,21 +1,29 @@
 // The photo column: the preview, the photo's EXIF labels, the six photo buttons and the
-// thumbnails; it also ties the log grid's photo rows to their photos.
+// thumbnails; it also ties the log grid's photo rows to their photos, and runs the automatic
+// mapping pass on its worker thread JvThread1 behind the progress dialog JvProgressDialog1.
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "ui/Dialogs.h"
+#include "ui/WorkerThread.h"
 
 class QLabel;
-class QListWidget;
 class QToolButton;
 class QWidget;
 
 namespace geolark {
 
 class TFrmMain;
+class TThumbnailView;
 
 class TPhotoPanel final : public QObject {
  public:
   TPhotoPanel(TFrmMain& main, QWidget* parent);
+  ~TPhotoPanel() override;
   QWidget* Column() const { return column_; }
 
   QLabel* ImageEnView1;
@@ -29,17 +37,51 @@ class TPhotoPanel final : public QObject {
   QToolButton* ButtonDeleteSingleMapping;
   QToolButton* ButtonDeleteAllMapping;
   QToolButton* ButtonOpenPhoto;
-  QListWidget* ImageEnMView1;
+  TThumbnailView* ImageEnMView1;
+
+  // The filter of the open-picture dialog dlgOpenPic1.
+  static QStringList PictureFilters();
 
   // FormShow: "DateTime:", "Longitude:", "Latitude:".
   void SetLabelCaptions();
   void SetButtonsEnabled(bool enabled);
+
+  // ---- Handlers ----
+  void ButtonOpenPhotoClick();
+  void ImageEnMView1ImageSelect(int index);
+  void ButtonPhotoMappingClick();
+  void ButtonSinglePhotoMappingClick();
+  void ButtonManualPhotoMappingClick();
+  void ButtonDeleteSingleMappingClick();
+  void ButtonDeleteAllMappingClick();
   // A click on a grid cell: the photo of a photo row is found among the thumbnails.
   void dbgrd1CellClick();
 
+  // The automatic pass (JvThread1): started when the progress dialog shows, on the main thread
+  // before and after the worker.
+  void JvProgressDialog1Show();
+  // Each 200 ms tick: the photos the pass has dealt with; the dialog closes when it has ended.
+  ProgressState JvProgressDialog1Progress() const;
+  void JvProgressDialog1Cancel();
+  void JvThread1Begin();
+  void JvThread1Execute();
+  void JvThread1FinishAll();
+  bool PassRunning() const { return JvThread1.Exists(); }
+
+  // The preview's picture file (empty when none is shown).
+  const QString& PreviewFile() const { return previewFile_; }
+
  private:
+  bool LogUsable() const;
+  void ShowPreview(const QString& file);
+  void ClearLabels();
+  void RefreshGrid();
+
   TFrmMain& main_;
   QWidget* column_;
+  QString previewFile_;
+  TWorkerThread JvThread1;
+  std::vector<std::string> passPhotos_;
 };
 
 }  // namespace geolark

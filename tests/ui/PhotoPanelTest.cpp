@@ -1,0 +1,434 @@
+// The photo column driven through its real handlers: the folder dialog, thumbnails, the labels,
+// the automatic pass with its progress dialog and Cancel, single and manual mapping, the two
+// deletions, the fuchsia rows and the grid click that finds a photo.
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <algorithm>
+
+#include "WindowFixture.h"
+#include "photo/PhotoExif.h"
+#include "photo/PhotoFixtures.h"
+#include "store/DataModuleGeolark.h"
+#include "store/DateTime.h"
+#include "ui/LogGrid.h"
+#include "ui/PhotoPanel.h"
+#include "ui/ThumbnailView.h"
+
+using namespace geolark;
+using namespace geolark::test;
+
+namespace {
+
+// A photo file with its capture time (and an EXIF thumbnail) in `folder`.
+QString WritePhoto(const QString& folder, const QString& name, const std::string& time,
+                   bool gps = false) {
+  PhotoSpec spec;
+  spec.dateTimeOriginal = time;
+  spec.gps = gps;
+  const QString path = folder + '/' + name;
+  WriteBytes(path.toStdString(), MakePhoto(spec));
+  return path;
+}
+
+// A JPEG of `size` in one colour, with or without the EXIF segment (whose thumbnail is the small
+// gradient picture of the fixtures).
+std::string ColourJpeg(QSize size, bool withExif, bool bigEndian = false) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(QColor(200, 30, 30));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 80);
+  std::string jpeg = bytes.toStdString();
+  PhotoSpec spec;
+  spec.bigEndian = bigEndian;
+  if (withExif) jpeg.insert(2, ExifSegment(spec));
+  return jpeg;
+}
+
+QString FileName(TdmGeolark& dm, std::size_t row) {
+  const auto& log = dm.CDSGeolark;
+  return QString::fromStdString(log.TextsOf(log.ViewRecord(row)).filename);
+}
+
+QString Time(TdmGeolark& dm, std::size_t row) {
+  return QString::fromStdString(FormatNavDateTime(dm.CDSGeolark.ViewRecord(row).dateTime));
+}
+
+QString CurrentTime(TdmGeolark& dm) {
+  return QString::fromStdString(FormatNavDateTime(dm.CDSGeolark.Current().dateTime));
+}
+
+void WaitForThumbnails(TThumbnailView* view) {
+  QTRY_COMPARE_WITH_TIMEOUT(view->Model()->Decoded(), view->ImageCount(), 10000);
+}
+
+}  // namespace
+
+class PhotoPanelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void thumbnailsPreferTheExifThumbnail();
+  void openFolderFillsTheThumbnails();
+  void selectingAThumbnailShowsItsExifAndMovesTheGrid();
+  void automaticPassPlacesPhotosAndReleasesTheWindow();
+  void cancelStopsThePassAfterThePhotoInHand();
+  void passFailureIsShownAndTheWindowReleased();
+  void manualAndSingleMapping();
+  void deletions();
+  void photoRowsAreFuchsia();
+  void gridClickFindsThePhoto();
+};
+
+void PhotoPanelTest::thumbnailsPreferTheExifThumbnail() {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    QSize expected;  // invalid: no picture
+  };
+  const std::string withThumb = ColourJpeg({800, 600}, true);
+  // An IFD1 whose thumbnail lies past the segment's end: the photo itself is decoded.
+  std::string badThumb = withThumb;
+  const auto at = badThumb.find(std::string("\x01\x02\x04\x00", 4));  // JPEGInterchangeFormat
+  QVERIFY(at != std::string::npos);
+  badThumb[at + 8] = '\x7F';
+  badThumb[at + 9] = '\x7F';
+  const Case cases[] = {
+      {"exif thumbnail", withThumb, QSize(64, 48)},  // the small picture, not the photo reduced
+      {"big-endian exif thumbnail", ColourJpeg({800, 600}, true, true), QSize(64, 48)},
+      {"no exif", ColourJpeg({800, 600}, false),
+       QSize(800, 600).scaled(93, 93, Qt::KeepAspectRatio)},
+      {"thumbnail out of bounds", badThumb, QSize(800, 600).scaled(93, 93, Qt::KeepAspectRatio)},
+      {"portrait", ColourJpeg({300, 600}, false),
+       QSize(300, 600).scaled(93, 93, Qt::KeepAspectRatio)},
+      {"not an image", "this is not a picture", QSize()},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath("photo.jpg");
+    WriteBytes(path.toStdString(), c.bytes);
+    const QImage image = TThumbnailModel::DecodeThumbnail(path);
+    QVERIFY2(c.expected.isValid() ? image.size() == c.expected : image.isNull(), c.name);
+  }
+  // The small picture really is the EXIF one (the photo is red, the thumbnail blue).
+  WriteBytes(dir.filePath("photo.jpg").toStdString(), withThumb);
+  const QColor centre =
+      TThumbnailModel::DecodeThumbnail(dir.filePath("photo.jpg")).pixelColor(32, 24);
+  QVERIFY(centre.blue() > centre.red());
+}
+
+void PhotoPanelTest::openFolderFillsTheThumbnails() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  QTemporaryDir photos;
+  WritePhoto(photos.path(), "b.jpg", "2009:07:14 10:15:30");
+  WritePhoto(photos.path(), "A.JPG", "2009:07:14 10:15:40");
+  QImage(20, 10, QImage::Format_RGB32).save(photos.filePath("c.png"));
+  WriteBytes(photos.filePath("notes.txt").toStdString(), "text");
+
+  // Before any folder the automatic mapping asks for one; Cancel changes nothing but the labels.
+  p.LabelPhotoDatetime->setText("old");
+  f.dialogs.files.push_back("");
+  p.ButtonPhotoMapping->click();
+  QCOMPARE(f.dialogs.Kinds(), QStringList{"open"});
+  QCOMPARE(p.LabelPhotoDatetime->text(), QString());
+  QCOMPARE(p.ImageEnMView1->ImageCount(), 0);
+
+  f.dialogs.files.push_back(photos.filePath("b.jpg"));
+  p.ButtonOpenPhoto->click();
+  QCOMPARE(p.ImageEnMView1->ImageCount(), 3);
+  QCOMPARE(p.ImageEnMView1->ImageFileName(0), photos.filePath("A.JPG"));
+  QCOMPARE(p.ImageEnMView1->ImageFileName(1), photos.filePath("b.jpg"));
+  QCOMPARE(p.ImageEnMView1->ImageFileName(2), photos.filePath("c.png"));
+  QCOMPARE(p.ImageEnMView1->ImageFileName(3), QString());
+  QCOMPARE(p.ImageEnMView1->SelectedImage(), 0);
+  // The preview shows the file picked in the dialog, not thumbnail 0.
+  QCOMPARE(p.PreviewFile(), photos.filePath("b.jpg"));
+  QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: "));
+  QCOMPARE(p.LabelLongitude->text(), QString("Longitude: "));
+  QCOMPARE(p.LabelLatitude->text(), QString("Latitude: "));
+  WaitForThumbnails(p.ImageEnMView1);
+  QCOMPARE(p.ImageEnMView1->Model()->data(p.ImageEnMView1->Model()->index(1), Qt::DisplayRole),
+           QVariant("b.jpg"));
+
+  // Out-of-range selections are ignored; Cancel keeps the thumbnails.
+  p.ImageEnMView1->SetSelectedImage(7);
+  QCOMPARE(p.ImageEnMView1->SelectedImage(), 0);
+  f.dialogs.files.push_back("");
+  p.ButtonOpenPhoto->click();
+  QCOMPARE(p.ImageEnMView1->ImageCount(), 3);
+  QCOMPARE(p.LabelLatitude->text(), QString());
+}
+
+void PhotoPanelTest::selectingAThumbnailShowsItsExifAndMovesTheGrid() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  f.Open(f.WriteLog("log.nav",
+                    "2009/07/14 10:00:00,121.5,E,25.0,N,1,0,1,1,,,\r\n"
+                    "2009/07/14 10:15:30,121.6,E,25.1,N,1,0,1,1,,,\r\n"
+                    "2009/07/14 10:30:00,121.7,E,25.2,N,1,0,1,1,,,\r\n"));
+  QTemporaryDir photos;
+  PhotoSpec spec;
+  spec.dateTimeOriginal = "2009:07:14 10:15:30";
+  spec.gps = true;
+  // The longitude's seconds become 1234/100: the label shows 12.34, not a float's 12.3400001...
+  std::string a = MakePhoto(spec);
+  const std::string seconds("\x1F\0\0\0\x01\0\0\0", 8);
+  const auto at = a.find(seconds);
+  QVERIFY(at != std::string::npos);
+  a.replace(at, 8, std::string("\xD2\x04\0\0\x64\0\0\0", 8));
+  WriteBytes(photos.filePath("a.jpg").toStdString(), a);
+  WriteBytes(photos.filePath("b.jpg").toStdString(), MakePhoto(PhotoSpec{}, false));
+  f.dialogs.files.push_back(photos.filePath("a.jpg"));
+  p.ButtonOpenPhoto->click();
+  f.dm->CDSGeolark.MoveTo(1);
+
+  // A photo without EXIF: preview, empty labels, the grid stays. The user's selection (through
+  // the view) runs the handler.
+  p.ImageEnMView1->setCurrentIndex(p.ImageEnMView1->Model()->index(1));
+  QCOMPARE(p.PreviewFile(), photos.filePath("b.jpg"));
+  QCOMPARE(p.LabelPhotoDatetime->text(), QString());
+  QCOMPARE(p.LabelLongitude->text(), QString());
+  QCOMPARE(CurrentTime(*f.dm), QString("2009/07/14 10:00:00"));
+
+  p.ImageEnMView1->setCurrentIndex(p.ImageEnMView1->Model()->index(0));
+  QCOMPARE(p.PreviewFile(), photos.filePath("a.jpg"));
+  QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: 2009:07:14 10:15:30"));
+  QCOMPARE(p.LabelLongitude->text(), QString("Longitude: W D: 11  M: 21. S: 12.34"));
+  QCOMPARE(p.LabelLatitude->text(), QString("Latitude: S D: 10  M: 20. S: 30"));
+  QCOMPARE(CurrentTime(*f.dm), QString("2009/07/14 10:15:30"));
+  QCOMPARE(f.frmMain->dbgrd1->currentIndex().row(), 1);
+  QVERIFY(f.dialogs.Errors().isEmpty());
+}
+
+void PhotoPanelTest::automaticPassPlacesPhotosAndReleasesTheWindow() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  f.Open(f.WriteLog("log.nav",
+                    "2009/07/14 10:00:00,121.5,E,25.0,N,1,0,1,1,,,\r\n"
+                    "2009/07/14 10:00:30,121.6,E,25.1,N,1,0,1,1,,old.jpg,\r\n"));
+  QTemporaryDir photos;
+  const QString p1 = WritePhoto(photos.path(), "p1.jpg", "2009:07:14 10:00:10");
+  WritePhoto(photos.path(), "p2.jpg", "2009:07:14 10:00:20");
+  WriteBytes(photos.filePath("p3.jpg").toStdString(), MakePhoto(PhotoSpec{}, false));
+  f.dialogs.files.push_back(p1);
+  p.ButtonOpenPhoto->click();
+  f.frmMain->ButtonSummaryClick();
+  f.dm->MapUpToDate = true;
+
+  p.ButtonPhotoMapping->click();
+  QCOMPARE(f.dialogs.Kinds().last(), QString("progress"));
+  QCOMPARE(f.dialogs.shown.back().text, QString("Mapping Photograph..."));
+  QVERIFY(f.dialogs.Errors().isEmpty());
+  // The earlier mapping went first; P1 on the next record, P2 on a copy record at its time.
+  QCOMPARE(f.dm->CDSGeolark.RecordCount(), std::size_t{3});
+  QCOMPARE(Time(*f.dm, 1), QString("2009/07/14 10:00:20"));
+  QCOMPARE(FileName(*f.dm, 0), QString());
+  QCOMPARE(FileName(*f.dm, 1), QString("p2.jpg"));
+  QCOMPARE(FileName(*f.dm, 2), QString("p1.jpg"));
+  QCOMPARE(f.dm->PhotoMappingProgress.load(), std::size_t{3});
+  QVERIFY(!f.dm->PhotoMappingActive);
+  QVERIFY(!f.dm->MapUpToDate);
+  // The photo got the record's position.
+  const auto exif = ReadExifParams(ReadBytes(p1.toStdString()));
+  QVERIFY(exif && exif->GPSLatitudeRef == "N" && exif->GPSLongitudeDegree == 121);
+  // The grid shows the data again and every command is back.
+  QCOMPARE(f.frmMain->FrontView(), f.frmMain->spnlGPSData);
+  QVERIFY(!f.frmMain->dbgrd1->Model()->Detached());
+  QCOMPARE(f.frmMain->dbgrd1->model()->rowCount(), 3);
+  QVERIFY(f.frmMain->dbgrd1->isEnabled());
+  QVERIFY(f.frmMain->sPanel3->isEnabled());
+  QVERIFY(p.sPanel5->isEnabled());
+  QVERIFY(p.ImageEnMView1->isEnabled());
+  QVERIFY(!p.PassRunning());
+}
+
+void PhotoPanelTest::cancelStopsThePassAfterThePhotoInHand() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  // One record every 10 seconds and one photo on each of them.
+  const int count = 300;
+  QByteArray log;
+  QTemporaryDir photos;
+  const DateTime start = EncodeDateTime(2009, 7, 14, 10, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    const DateTime t = start + i * 10;
+    log += QByteArray::fromStdString(FormatNavDateTime(t)) + ",121.5,E,25.0,N,1,0,1,1,,,\r\n";
+    std::string exifTime = FormatNavDateTime(t);
+    std::replace(exifTime.begin(), exifTime.end(), '/', ':');
+    WritePhoto(photos.path(), QString("p%1.jpg").arg(i, 3, 10, QChar('0')), exifTime);
+  }
+  f.Open(f.WriteLog("log.nav", log));
+  f.dialogs.files.push_back(photos.filePath("p000.jpg"));
+  p.ButtonOpenPhoto->click();
+
+  f.dialogs.cancelAtTick = 0;
+  p.ButtonPhotoMapping->click();
+  const std::size_t done = f.dm->PhotoMappingProgress.load();
+  QVERIFY2(done < std::size_t(count), "the pass was not stopped");
+  for (std::size_t i = 0; i < std::size_t(count); ++i) {
+    const QString name = QString("p%1.jpg").arg(i, 3, 10, QChar('0'));
+    const bool tagged =
+        !ReadExifParams(ReadBytes(photos.filePath(name).toStdString()))->GPSLatitudeRef.empty();
+    // Photos dealt with keep their mapping; the others are neither mapped nor touched.
+    QCOMPARE(FileName(*f.dm, i), i < done ? name : QString());
+    QCOMPARE(tagged, i < done);
+  }
+  QVERIFY(!f.frmMain->dbgrd1->Model()->Detached());
+  QVERIFY(f.frmMain->sPanel3->isEnabled());
+}
+
+void PhotoPanelTest::passFailureIsShownAndTheWindowReleased() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  f.Open(f.WriteLog("log.nav", "2009/07/14 10:00:00,121.5,E,25.0,N,1,0,1,1,,,\r\n"));
+  QTemporaryDir photos;
+  const QString a = WritePhoto(photos.path(), "a.jpg", "2009:07:14 10:00:00");
+  WritePhoto(photos.path(), "b.jpg", "2009:07:14 10:00:00");
+  f.dialogs.files.push_back(a);
+  p.ButtonOpenPhoto->click();
+  // The first photo disappears after the folder was read: the pass stops with its message.
+  QFile::remove(a);
+  p.ButtonPhotoMapping->click();
+  QCOMPARE(f.dialogs.Errors().size(), 1);
+  QVERIFY2(f.dialogs.Errors().first().contains("a.jpg"), qPrintable(f.dialogs.Errors().first()));
+  QCOMPARE(FileName(*f.dm, 0), QString());  // b.jpg was not reached
+  QVERIFY(!f.dm->PhotoMappingActive);
+  QVERIFY(!f.frmMain->dbgrd1->Model()->Detached());
+  QVERIFY(f.frmMain->sPanel3->isEnabled());
+  QVERIFY(!p.PassRunning());
+}
+
+void PhotoPanelTest::manualAndSingleMapping() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  f.Open(f.WriteLog("log.nav",
+                    "2009/07/14 08:00:00,121.5,E,25.0,N,1,0,1,1,,,\r\n"
+                    "2009/07/14 10:00:00,121.6,E,25.1,N,1,0,1,1,,,\r\n"));
+  QTemporaryDir photos;
+  const QString a = WritePhoto(photos.path(), "a.jpg", "2009:07:14 10:00:00");
+  f.dialogs.files.push_back(a);
+  p.ButtonOpenPhoto->click();
+
+  // Without a selected thumbnail neither command does anything.
+  p.ImageEnMView1->selectionModel()->clearSelection();
+  f.dm->CDSGeolark.MoveTo(1);
+  p.ButtonManualPhotoMapping->click();
+  p.ButtonSinglePhotoMapping->click();
+  QCOMPARE(FileName(*f.dm, 0), QString());
+  QCOMPARE(FileName(*f.dm, 1), QString());
+
+  // Single: by the photo's time, onto the record of that second.
+  p.ImageEnMView1->SetSelectedImage(0);
+  f.frmMain->ButtonSummaryClick();
+  f.dm->MapUpToDate = true;
+  p.ButtonSinglePhotoMapping->click();
+  QCOMPARE(FileName(*f.dm, 1), QString("a.jpg"));
+  QVERIFY(!f.dm->MapUpToDate);
+  QCOMPARE(f.frmMain->FrontView(), f.frmMain->spnlGPSData);
+
+  // Manual: on the current record whatever the photo's time; the map flag is left alone.
+  f.dm->CDSGeolark.MoveTo(1);
+  f.frmMain->dbgrd1->ShowCurrentRecord();
+  f.dm->MapUpToDate = true;
+  p.ButtonManualPhotoMapping->click();
+  QCOMPARE(FileName(*f.dm, 0), QString("a.jpg"));
+  QCOMPARE(QString::fromStdString(f.dm->CDSGeolark.TextsOf(f.dm->CDSGeolark.ViewRecord(0)).path),
+           photos.path());
+  QVERIFY(f.dm->MapUpToDate);
+  QCOMPARE(f.frmMain->FrontView(), f.frmMain->spnlGPSData);
+  QVERIFY(f.dialogs.Errors().isEmpty());
+}
+
+void PhotoPanelTest::deletions() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  f.Open(f.WriteLog("log.nav",
+                    "2009/07/14 08:00:00,121.5,E,25.0,N,1,0,1,1,/p,a.jpg,\r\n"
+                    "2009/07/14 09:00:00,121.6,E,25.1,N,1,0,1,1,/p,b.jpg,\r\n"
+                    "2009/07/14 10:00:00,121.6,E,25.1,N,1,0,1,1,/p,c.jpg,\r\n"));
+  const int before = static_cast<int>(f.dialogs.shown.size());
+
+  // Single: the current record, without a question.
+  f.dm->CDSGeolark.MoveTo(2);
+  p.ButtonDeleteSingleMapping->click();
+  QCOMPARE(FileName(*f.dm, 1), QString());
+  QCOMPARE(FileName(*f.dm, 0), QString("a.jpg"));
+  QCOMPARE(static_cast<int>(f.dialogs.shown.size()), before);
+
+  // All, answered Cancel: no change and no second message.
+  f.dialogs.confirmations.push_back(false);
+  p.ButtonDeleteAllMapping->click();
+  QCOMPARE(f.dialogs.Kinds().mid(before), QStringList{"confirm"});
+  QCOMPARE(f.dialogs.shown.back().caption, QString("Data Operation"));
+  QCOMPARE(f.dialogs.shown.back().text, QString("Are you sure to delete all mapping?"));
+  QCOMPARE(FileName(*f.dm, 2), QString("c.jpg"));
+
+  // All, answered OK: every mapping goes, then the completion note.
+  f.dialogs.confirmations.push_back(true);
+  p.ButtonDeleteAllMapping->click();
+  QCOMPARE(f.dialogs.Kinds().mid(before), (QStringList{"confirm", "confirm", "message"}));
+  QCOMPARE(f.dialogs.shown.back().caption, QString("Data Operation"));
+  QCOMPARE(f.dialogs.shown.back().text, QString("Completed!"));
+  for (std::size_t i = 0; i < 3; ++i) QCOMPARE(FileName(*f.dm, i), QString());
+  QCOMPARE(f.frmMain->dbgrd1->model()->index(2, 0).data(Qt::BackgroundRole), QVariant());
+}
+
+void PhotoPanelTest::photoRowsAreFuchsia() {
+  WindowFixture f;
+  f.Open(f.WriteLog("log.nav",
+                    "2009/07/14 08:00:00,121.5,E,25.0,N,1,0,1,1,/p,a.jpg,\r\n"
+                    "2009/07/14 09:00:00,121.6,E,25.1,N,1,0,1,1,/p,   ,\r\n"
+                    "2009/07/14 10:00:00,121.6,E,25.1,N,1,0,1,1,,,\r\n"));
+  auto* m = f.frmMain->dbgrd1->model();
+  const QVariant fuchsia = QBrush(QColor(255, 0, 255));
+  for (int c = 0; c < m->columnCount(); ++c) {
+    QCOMPARE(m->index(0, c).data(Qt::BackgroundRole), fuchsia);
+    QCOMPARE(m->index(1, c).data(Qt::BackgroundRole), QVariant());  // blanks only
+    QCOMPARE(m->index(2, c).data(Qt::BackgroundRole), QVariant());
+  }
+}
+
+void PhotoPanelTest::gridClickFindsThePhoto() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  QTemporaryDir photos;
+  WritePhoto(photos.path(), "a.jpg", "2009:07:14 10:15:30");
+  WritePhoto(photos.path(), "b.jpg", "2009:07:14 11:00:00");
+  const QByteArray folder = photos.path().toUtf8();
+  // b.jpg was put by hand on the first record, far from its capture time (the last record).
+  f.Open(f.WriteLog("log.nav", "2009/07/14 08:00:00,121.5,E,25.0,N,1,0,1,1," + folder +
+                                   ",b.jpg,\r\n"
+                                   "2009/07/14 09:00:00,121.5,E,25.0,N,1,0,1,1," +
+                                   folder +
+                                   ",gone.jpg,\r\n"
+                                   "2009/07/14 11:00:00,121.6,E,25.1,N,1,0,1,1,,,\r\n"));
+  f.dialogs.files.push_back(photos.filePath("a.jpg"));
+  p.ButtonOpenPhoto->click();
+  QTableView* grid = f.frmMain->dbgrd1;
+
+  auto clickRow = [&](int row) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  };
+  // A photo whose file is gone: nothing happens.
+  clickRow(1);
+  QCOMPARE(p.ImageEnMView1->SelectedImage(), 0);
+  QCOMPARE(CurrentTime(*f.dm), QString("2009/07/14 09:00:00"));
+
+  // The row's photo is selected and shown; the grid then goes to the record of its time.
+  clickRow(0);
+  QCOMPARE(p.ImageEnMView1->SelectedImage(), 1);
+  QCOMPARE(p.PreviewFile(), photos.filePath("b.jpg"));
+  QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: 2009:07:14 11:00:00"));
+  QCOMPARE(CurrentTime(*f.dm), QString("2009/07/14 11:00:00"));
+  QCOMPARE(grid->currentIndex().row(), 2);
+}
+
+QTEST_MAIN(PhotoPanelTest)
+#include "PhotoPanelTest.moc"
