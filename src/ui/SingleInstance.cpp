@@ -62,8 +62,9 @@ bool TSingleInstance::ActivateRunningInstance(const QString& file) const {
 
 void TSingleInstance::OnConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    // The second start writes its lines and hangs up at once: read what is there on every
+    // arrival and once more when the line closes.
+    auto readLines = [this, socket] {
       while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(65536).trimmed();
         if (line == "activate") {
@@ -72,7 +73,13 @@ void TSingleInstance::OnConnection() {
           emit OpenRequested(QString::fromUtf8(line.mid(5)));
         }
       }
+    };
+    connect(socket, &QLocalSocket::readyRead, this, readLines);
+    connect(socket, &QLocalSocket::disconnected, this, [socket, readLines] {
+      readLines();
+      socket->deleteLater();
     });
+    readLines();
   }
 }
 

@@ -86,8 +86,6 @@ int main(int argc, char** argv) {
     frmMain->raise();
     frmMain->activateWindow();
   });
-  QObject::connect(&instance, &TSingleInstance::OpenRequested, frmMain.get(),
-                   [&](const QString& path) { frmMain->OpenLog(path, true); });
 
   frmMain->show();
   if (storage.Unreadable()) {
@@ -95,18 +93,23 @@ int main(int argc, char** argv) {
                                                     "default settings are used.")
                                          .arg(storage.FileName()));
   }
+  // GEOLARK_QUIT_AFTER_LOAD (for tests): end once the first log is loaded, the one given here or
+  // the first one handed over by a second start, and tell how many records the view holds.
   const bool quitAfterLoad = qEnvironmentVariableIsSet("GEOLARK_QUIT_AFTER_LOAD");
   int rc = 0;
-  if (!file.isEmpty()) {
-    const bool ok = frmMain->OpenLog(file, !quitAfterLoad);
-    if (quitAfterLoad) {
-      std::printf("%s: %zu records in the view\n",
-                  QFileInfo(file).fileName().toLocal8Bit().constData(),
-                  ok ? dmGeolark->CDSGeolark.RecordCount() : std::size_t{0});
-      rc = ok ? 0 : 1;
-    }
-  }
-  if (!quitAfterLoad) QApplication::exec();
+  auto open = [&](const QString& path) {
+    const bool ok = frmMain->OpenLog(path, !quitAfterLoad);
+    if (!quitAfterLoad) return;
+    std::printf("%s: %zu records in the view\n",
+                QFileInfo(path).fileName().toLocal8Bit().constData(),
+                ok ? dmGeolark->CDSGeolark.RecordCount() : std::size_t{0});
+    std::fflush(stdout);
+    rc = ok ? 0 : 1;
+    QApplication::exit(rc);
+  };
+  QObject::connect(&instance, &TSingleInstance::OpenRequested, frmMain.get(), open);
+  if (!file.isEmpty()) open(file);
+  if (!quitAfterLoad || file.isEmpty()) QApplication::exec();
 
   // The lock goes first, then the parameters dialog, the data module and the window.
   instance.Release();
