@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "app/InstallPaths.h"
 #include "store/NavFile.h"
 
 namespace geolark {
@@ -31,11 +32,13 @@ std::string DeviceResultText(int result) {
 
 std::vector<std::string> DefaultDeviceLibraryDirs() {
   std::vector<std::string> dirs;
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) dirs.push_back(exe.parent_path().string());
+  const auto program = ProgramFolder();
+  if (!program.empty()) {
+    dirs.push_back(program.string());
+    dirs.push_back(PrivateLibraryFolder().string());
+  }
 #ifdef GEOLARK_GPS_DL_DIR
-  dirs.push_back(GEOLARK_GPS_DL_DIR);
+  if (RunFromBuildTree()) dirs.push_back(GEOLARK_GPS_DL_DIR);
 #endif
   return dirs;
 }

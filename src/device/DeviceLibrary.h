@@ -23,8 +23,9 @@ enum DeviceResult : int {
 // A sentence a user can act on for a negative result ("no logger answered ...").
 std::string DeviceResultText(int result);
 
-// The folders searched before the loader's own path: the running program's folder and the
-// build folder of the library.
+// The folders searched before the loader's own path: the running program's folder, the private
+// library folder of an installed program (<prefix>/lib/geolark), and the build folder of the
+// library when the program runs from the build tree.
 std::vector<std::string> DefaultDeviceLibraryDirs();
 
 class TDeviceLibrary {
