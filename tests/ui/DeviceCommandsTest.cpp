@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,6 +86,7 @@ class DeviceCommandsTest : public QObject {
   void missingLibraryIsReportedBeforeAnythingChanges_data();
   void missingLibraryIsReportedBeforeAnythingChanges();
   void busyDialogWithoutCancelIgnoresEscapeAndClose();
+  void realDialogsDriveDownloadAndPurge();
 };
 
 void DeviceCommandsTest::portListIsSortedUniqueAndSelectsTheLowest_data() {
@@ -331,6 +334,58 @@ void DeviceCommandsTest::busyDialogWithoutCancelIgnoresEscapeAndClose() {
                         {});
   QVERIFY(stayedUp);
   QVERIFY(!QApplication::activeModalWidget());
+}
+
+void DeviceCommandsTest::realDialogsDriveDownloadAndPurge() {
+  EmulatorFaults slowErase;
+  slowErase.eraseDelayMs = 1500;
+  LoggerEmulator logger(Image(200), slowErase);
+  MapPort(9, logger.Path());
+  QTemporaryDir work;
+  const QString oldCurrent = QDir::currentPath();
+  QDir::setCurrent(work.path());
+  TQtDialogs dialogs;
+  auto main = std::make_unique<TFrmMain>(dialogs);
+  TdmGeolark dm;
+  auto storage = TQtSettingsStorage::AtPath(work.filePath("settings.ini"));
+  dm.DataModuleCreate(storage.get());
+  main->SetDataModule(&dm);
+  auto parameters = std::make_unique<TFrmParameters>(main.get());
+  main->SetParameters(parameters.get());
+  main->show();
+
+  // A user: closes the parameters dialog with OK, answers OK to the question, and watches the
+  // busy dialog.
+  bool sawBusy = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == parameters.get()) {
+      parameters->sBitBtn1->click();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->button(QMessageBox::Ok)->click();
+    } else if (qobject_cast<QProgressDialog*>(modal)) {
+      sawBusy = true;
+    }
+  });
+  user.start(20);
+
+  main->ButtonDownload->click();
+  QCOMPARE(main->dbgrd1->model()->rowCount(), 200);
+  QVERIFY(main->Summary->slblUsage->text().endsWith('%'));
+
+  main->ButtonDeleteLog->click();
+  QCOMPARE(logger.Erases(), 1);
+  QVERIFY(sawBusy);
+  QVERIFY(!QApplication::activeModalWidget());
+  QCOMPARE(main->dbgrd1->model()->rowCount(), 200);
+
+  user.stop();
+  main->SetParameters(nullptr);
+  parameters.reset();
+  main->SetDataModule(nullptr);
+  main.reset();
+  QDir::setCurrent(oldCurrent);
 }
 
 }  // namespace geolark::test
