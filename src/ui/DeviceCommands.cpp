@@ -110,7 +110,8 @@ void TDeviceCommands::ButtonDownloadClick() {
     main_.StatusBar1->showMessage(QString::fromStdString(DeviceResultText(result)));
   } else {
     main_.StatusBar1->clearMessage();
-    const bool stored = main_.Guard([&] {
+    // Settings that cannot be written are reported; the downloaded log is shown all the same.
+    main_.Guard([&] {
       dm.Settings.DayLightSavingTime = dayLightSaving;
       dm.Settings.MesureUnit = unit;
       if (ISettingsStorage* storage = dm.SettingsStorage()) {
@@ -118,7 +119,7 @@ void TDeviceCommands::ButtonDownloadClick() {
         storage->WriteInteger("MesureUnit", unit);
       }
     });
-    if (stored) main_.OpenLog(main_.StartFolder() + QStringLiteral("/gps_log.nav"), false);
+    main_.OpenLog(main_.StartFolder() + QStringLiteral("/gps_log.nav"), false);
     usage->setText(QString::number(result) + QLatin1Char('%'));
   }
   main_.ShowParameters();

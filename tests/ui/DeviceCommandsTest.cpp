@@ -21,6 +21,7 @@
 #include "LoggerEmulator.h"
 #include "WindowFixture.h"
 #include "store/DateTime.h"
+#include "store/NavFile.h"
 #include "ui/DeviceCommands.h"
 #include "ui/Dialogs.h"
 #include "ui/JourneyTree.h"
@@ -65,6 +66,20 @@ const QByteArray kPreviousLog =
     "2009/05/12 14:03:07,121.5634,E,25.0339,N,12,0,1,3,,,\r\n"
     "2009/05/12 14:03:12,121.5638,E,25.0342,N,13,12.5,1,3,,,\r\n";
 
+// Settings that read as absent and cannot be written.
+class UnwritableSettings final : public ISettingsStorage {
+ public:
+  std::optional<int> ReadInteger(std::string_view) override { return {}; }
+  std::optional<double> ReadDouble(std::string_view) override { return {}; }
+  std::optional<std::string> ReadString(std::string_view) override { return {}; }
+  void WriteInteger(std::string_view, int) override { Fail(); }
+  void WriteDouble(std::string_view, double) override { Fail(); }
+  void WriteString(std::string_view, std::string_view) override { Fail(); }
+
+ private:
+  static void Fail() { throw GeolarkError("Cannot write the settings file /ro/settings.ini."); }
+};
+
 }  // namespace
 
 class DeviceCommandsTest : public QObject {
@@ -81,6 +96,7 @@ class DeviceCommandsTest : public QObject {
   void downloadLoadsTheLogAndStoresTheParameters_data();
   void downloadLoadsTheLogAndStoresTheParameters();
   void failedDownloadLeavesAnEmptyWindowAndTheSettings();
+  void unwritableSettingsAreReportedAndTheLogStillOpens();
   void silentLoggerEndsTheDownloadWhileTheWindowPaints();
   void purgeAsksFirstAndChangesNothingInTheWindow();
   void missingLibraryIsReportedBeforeAnythingChanges_data();
@@ -235,6 +251,18 @@ void DeviceCommandsTest::failedDownloadLeavesAnEmptyWindowAndTheSettings() {
   // The dialog keeps what was chosen; the status bar says why nothing came.
   QCOMPARE(m.Parameters()->ComboBoxDaylightSaving->currentText(), QString("2"));
   QVERIFY(!m.StatusBar1->currentMessage().isEmpty());
+}
+
+void DeviceCommandsTest::unwritableSettingsAreReportedAndTheLogStillOpens() {
+  LoggerEmulator logger(Image(50));
+  MapPort(9, logger.Path());
+  UnwritableSettings unwritable;  // outlives the window's data module
+  WindowFixture w;
+  w.dm->DataModuleCreate(&unwritable);
+  w.frmMain->ButtonDownload->click();
+  QCOMPARE(w.dialogs.Errors(), QStringList{"Cannot write the settings file /ro/settings.ini."});
+  QCOMPARE(w.frmMain->dbgrd1->model()->rowCount(), 50);
+  QVERIFY(w.frmMain->Summary->slblUsage->text().endsWith('%'));
 }
 
 void DeviceCommandsTest::silentLoggerEndsTheDownloadWhileTheWindowPaints() {
