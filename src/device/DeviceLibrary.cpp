@@ -87,8 +87,8 @@ TDeviceLibrary::~TDeviceLibrary() {
 
 int TDeviceLibrary::Download(int port, int unitIndex, double daylightSaving,
                              std::string_view folder) const {
-  std::array<unsigned char, 256> text{};
-  const std::size_t length = std::min<std::size_t>(folder.size(), 255);
+  std::array<unsigned char, kMaxDeviceFolderBytes + 1> text{};
+  const std::size_t length = std::min<std::size_t>(folder.size(), kMaxDeviceFolderBytes);
   text[0] = static_cast<unsigned char>(length);
   for (std::size_t i = 0; i < length; ++i) text[i + 1] = static_cast<unsigned char>(folder[i]);
   return download_(port, unitIndex, daylightSaving, text.data());

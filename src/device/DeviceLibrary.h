@@ -8,6 +8,8 @@
 namespace geolark {
 
 inline constexpr const char* kDeviceLibraryName = "libgps_dl.so";
+// The longest folder name (in bytes) that Download can be given.
+inline constexpr int kMaxDeviceFolderBytes = 255;
 
 // Results of Download and Purge. Download answers the used share of the logger's memory in
 // percent (0..100) on success; Purge answers 0. Both answer one of these on failure.

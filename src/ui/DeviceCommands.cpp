@@ -1,7 +1,6 @@
 #include "ui/DeviceCommands.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
@@ -86,6 +85,17 @@ void TDeviceCommands::ButtonDownloadClick() {
   TdmGeolark& dm = main_.Dm();
   const TDeviceLibrary* library = nullptr;
   if (!main_.Guard([&] { library = &Library(); })) return;
+  // The library takes at most 255 bytes of folder name; a shortened name would put the log
+  // somewhere else while an older gps_log.nav here would be shown as the download.
+  const QByteArray folder = QFile::encodeName(main_.StartFolder());
+  if (folder.size() > kMaxDeviceFolderBytes) {
+    main_.Dialogs().ShowError(
+        &main_, QStringLiteral("The folder %1 is too long for the device library (more than %2 "
+                               "bytes). Start Geolark in a folder with a shorter path.")
+                    .arg(main_.StartFolder())
+                    .arg(kMaxDeviceFolderBytes));
+    return;
+  }
 
   if (main_.BrowserToBlank) main_.BrowserToBlank();
   TFrmParameters* parameters = main_.Parameters();
@@ -97,12 +107,13 @@ void TDeviceCommands::ButtonDownloadClick() {
   main_.Tree->Clear();
 
   const int port = DownloadPortNumber();
+  const std::string folderText = folder.toStdString();
   const double dayLightSaving = parameters ? parameters->ChosenDayLightSaving() : 0.0;
   const int unit = parameters ? parameters->ChosenUnit() : -1;
-  const std::string folder = QFile::encodeName(main_.StartFolder()).toStdString();
 
-  const int result = RunBusy(QStringLiteral("Downloading the log from the GPS logger..."),
-                             [&] { return library->Download(port, unit, dayLightSaving, folder); });
+  const int result = RunBusy(QStringLiteral("Downloading the log from the GPS logger..."), [&] {
+    return library->Download(port, unit, dayLightSaving, folderText);
+  });
 
   QLabel* usage = main_.Summary->slblUsage;
   if (result < 0) {

@@ -98,6 +98,7 @@ class DeviceCommandsTest : public QObject {
   void failedDownloadLeavesAnEmptyWindowAndTheSettings();
   void unwritableSettingsAreReportedAndTheLogStillOpens();
   void silentLoggerEndsTheDownloadWhileTheWindowPaints();
+  void folderTooLongForTheLibraryIsRefused();
   void purgeAsksFirstAndChangesNothingInTheWindow();
   void missingLibraryIsReportedBeforeAnythingChanges_data();
   void missingLibraryIsReportedBeforeAnythingChanges();
@@ -285,6 +286,34 @@ void DeviceCommandsTest::silentLoggerEndsTheDownloadWhileTheWindowPaints() {
   QCOMPARE(m.dbgrd1->model()->rowCount(), 0);
   QVERIFY(w.dialogs.Errors().isEmpty());
   QVERIFY(m.sPanel3->isEnabled());
+}
+
+void DeviceCommandsTest::folderTooLongForTheLibraryIsRefused() {
+  LoggerEmulator logger(Image(10));
+  MapPort(9, logger.Path());
+  QTemporaryDir base;
+  // A folder of 270 bytes and, 255 bytes into its name, one that would take the log instead.
+  QString deep = base.path() + '/';
+  deep += QString(255 - deep.size(), 'a');
+  QVERIFY(QDir().mkpath(deep));
+  const QString cut = deep;
+  deep += QString("/") + QString(14, 'b');
+  QVERIFY(QDir().mkpath(deep));
+  const QString oldCurrent = QDir::currentPath();
+  QDir::setCurrent(deep);
+  ScriptedDialogs dialogs;
+  {
+    TFrmMain main(dialogs);
+    TdmGeolark dm;
+    main.SetDataModule(&dm);
+    main.ButtonDownload->click();
+    QCOMPARE(dialogs.Kinds(), QStringList{"error"});
+    QVERIFY(dialogs.Errors()[0].contains("too long"));
+    main.SetDataModule(nullptr);
+  }
+  QDir::setCurrent(oldCurrent);
+  QCOMPARE(logger.ReadRequests(), 0);
+  QVERIFY(!QFile::exists(cut + "/gps_log.nav"));
 }
 
 void DeviceCommandsTest::purgeAsksFirstAndChangesNothingInTheWindow() {
