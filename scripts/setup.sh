@@ -8,10 +8,13 @@ PACKAGES=(
   libexiv2-dev libzip-dev zipcmp zipmerge ziptool
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  librsvg2-bin
 )
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(gpsbabel libimage-exiftool-perl imagemagick unzip chromium gpscorrelate
-             clang libclang-rt-14-dev)
+             clang libclang-rt-14-dev
+             desktop-file-utils appstream libxml2-utils man-db dpkg-dev lintian file
+             shared-mime-info xdg-utils)
 fi
 
 missing=()

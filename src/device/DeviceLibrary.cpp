@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "app/InstallPaths.h"
 #include "store/NavFile.h"
 
 namespace geolark {
@@ -31,11 +32,13 @@ std::string DeviceResultText(int result) {
 
 std::vector<std::string> DefaultDeviceLibraryDirs() {
   std::vector<std::string> dirs;
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) dirs.push_back(exe.parent_path().string());
+  const auto program = ProgramFolder();
+  if (!program.empty()) {
+    dirs.push_back(program.string());
+    dirs.push_back(PrivateLibraryFolder().string());
+  }
 #ifdef GEOLARK_GPS_DL_DIR
-  dirs.push_back(GEOLARK_GPS_DL_DIR);
+  if (RunFromBuildTree()) dirs.push_back(GEOLARK_GPS_DL_DIR);
 #endif
   return dirs;
 }
@@ -84,8 +87,8 @@ TDeviceLibrary::~TDeviceLibrary() {
 
 int TDeviceLibrary::Download(int port, int unitIndex, double daylightSaving,
                              std::string_view folder) const {
-  std::array<unsigned char, 256> text{};
-  const std::size_t length = std::min<std::size_t>(folder.size(), 255);
+  std::array<unsigned char, kMaxDeviceFolderBytes + 1> text{};
+  const std::size_t length = std::min<std::size_t>(folder.size(), kMaxDeviceFolderBytes);
   text[0] = static_cast<unsigned char>(length);
   for (std::size_t i = 0; i < length; ++i) text[i + 1] = static_cast<unsigned char>(folder[i]);
   return download_(port, unitIndex, daylightSaving, text.data());

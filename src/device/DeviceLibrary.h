@@ -8,6 +8,8 @@
 namespace geolark {
 
 inline constexpr const char* kDeviceLibraryName = "libgps_dl.so";
+// The longest folder name (in bytes) that Download can be given.
+inline constexpr int kMaxDeviceFolderBytes = 255;
 
 // Results of Download and Purge. Download answers the used share of the logger's memory in
 // percent (0..100) on success; Purge answers 0. Both answer one of these on failure.
@@ -23,8 +25,9 @@ enum DeviceResult : int {
 // A sentence a user can act on for a negative result ("no logger answered ...").
 std::string DeviceResultText(int result);
 
-// The folders searched before the loader's own path: the running program's folder and the
-// build folder of the library.
+// The folders searched before the loader's own path: the running program's folder, the private
+// library folder of an installed program (<prefix>/lib/geolark), and the build folder of the
+// library when the program runs from the build tree.
 std::vector<std::string> DefaultDeviceLibraryDirs();
 
 class TDeviceLibrary {

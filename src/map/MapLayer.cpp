@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/InstallPaths.h"
 #include "map/class_MAP.h"
 
 #ifndef GEOLARK_MAPLAYER_DIR
@@ -13,13 +14,15 @@ namespace geolark {
 std::string BundledLayerFolder() {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = exe.parent_path() / kMapLayerFolderName;
-    if (fs::is_directory(beside, ec)) return beside.string();
+  const fs::path program = ProgramFolder();
+  if (!program.empty()) {
+    for (const fs::path& candidate :
+         {program / kMapLayerFolderName, SharedDataFolder() / kMapLayerFolderName}) {
+      if (fs::is_directory(candidate, ec)) return candidate.string();
+    }
   }
   const fs::path built = GEOLARK_MAPLAYER_DIR;
-  if (!built.empty() && fs::is_directory(built, ec)) return built.string();
+  if (RunFromBuildTree() && !built.empty() && fs::is_directory(built, ec)) return built.string();
   return {};
 }
 

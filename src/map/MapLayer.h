@@ -12,8 +12,9 @@ namespace geolark {
 inline constexpr const char* kMapLayerFolderName = "maplayer";
 inline constexpr const char* kPolylineEncoderName = "PolylineEncoder.js";
 
-// The folder of the bundled layer: "maplayer" beside the running program when it is there,
-// otherwise the one the build made. Empty when neither exists.
+// The folder of the bundled layer: "maplayer" beside the running program, or in the installed
+// data folder (<prefix>/share/geolark), or (for a program run from the build tree) the one the
+// build made. Empty when none exists.
 std::string BundledLayerFolder();
 
 // MapsBase as the page uses it: the setting when it is not empty, else the file URL of the

@@ -1,22 +1,151 @@
 #include "ui/DeviceCommands.h"
 
 #include <QCheckBox>
-#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <atomic>
+#include <set>
+#include <thread>
 
+#include "device/DeviceLibrary.h"
+#include "store/DataModuleGeolark.h"
+#include "ui/Dialogs.h"
+#include "ui/FormDownloadParams.h"
+#include "ui/JourneyTree.h"
+#include "ui/LogGrid.h"
+#include "ui/SummaryView.h"
 #include "ui/mainForm.h"
 
 namespace geolark {
 
-TDeviceCommands::TDeviceCommands(TFrmMain& main) : QObject(&main), main_(main) {}
+void TPortComboBox::showPopup() {
+  if (AboutToShowPopup) AboutToShowPopup();
+  QComboBox::showPopup();
+}
 
-void TDeviceCommands::GetDownloadComport() {}
+TDeviceCommands::TDeviceCommands(TFrmMain& main)
+    : QObject(&main),
+      PortSource([] { return ListSerialPorts(); }),
+      LibraryDirs(DefaultDeviceLibraryDirs()),
+      main_(main) {
+  if (auto* combo = dynamic_cast<TPortComboBox*>(main_.ComboBoxComport)) {
+    combo->AboutToShowPopup = [this] { GetDownloadComport(); };
+  }
+}
+
+TDeviceCommands::~TDeviceCommands() = default;
+
+void TDeviceCommands::GetDownloadComport() {
+  QComboBox* combo = main_.ComboBoxComport;
+  const QString before = combo->currentText();
+  std::set<int> numbers;
+  for (const SerialPortInfo& port : PortSource()) {
+    if (port.number >= 1 && port.number <= kMaxPortNumber) numbers.insert(port.number);
+  }
+  combo->clear();
+  for (const int n : numbers) combo->addItem(QString::number(n));
+  if (combo->count() == 0) return;
+  const int kept = before.isEmpty() ? -1 : combo->findText(before);
+  combo->setCurrentIndex(kept >= 0 ? kept : 0);
+}
 
 void TDeviceCommands::CheckBoxEnableManualDownloadClick() {
   main_.ComboBoxComport->setEnabled(main_.CheckBoxEnableManualDownload->isChecked());
 }
 
-void TDeviceCommands::ButtonDownloadClick() {}
+int TDeviceCommands::DownloadPortNumber() const {
+  if (!main_.CheckBoxEnableManualDownload->isChecked()) return 0;
+  bool ok = false;
+  const int n = main_.ComboBoxComport->currentText().toInt(&ok);
+  return ok ? n : 0;
+}
 
-void TDeviceCommands::ButtonDeleteLogClick() {}
+const TDeviceLibrary& TDeviceCommands::Library() {
+  if (!library_) library_ = std::make_unique<TDeviceLibrary>(LibraryDirs, UseLoaderPath);
+  return *library_;
+}
+
+int TDeviceCommands::RunBusy(const QString& text, const std::function<int()>& call) {
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::thread worker([&] {
+    result = call();
+    done.store(true);
+  });
+  main_.SetCommandsEnabled(false);
+  main_.Dialogs().ModalProgress(&main_, text, 0, [&] { return ProgressState{0, done.load()}; }, {});
+  worker.join();
+  main_.SetCommandsEnabled(true);
+  return result;
+}
+
+void TDeviceCommands::ButtonDownloadClick() {
+  if (!main_.HasDataModule()) return;
+  TdmGeolark& dm = main_.Dm();
+  const TDeviceLibrary* library = nullptr;
+  if (!main_.Guard([&] { library = &Library(); })) return;
+  // The library takes at most 255 bytes of folder name; a shortened name would put the log
+  // somewhere else while an older gps_log.nav here would be shown as the download.
+  const QByteArray folder = QFile::encodeName(main_.StartFolder());
+  if (folder.size() > kMaxDeviceFolderBytes) {
+    main_.Dialogs().ShowError(
+        &main_, QStringLiteral("The folder %1 is too long for the device library (more than %2 "
+                               "bytes). Start Geolark in a folder with a shorter path.")
+                    .arg(main_.StartFolder())
+                    .arg(kMaxDeviceFolderBytes));
+    return;
+  }
+
+  if (main_.BrowserToBlank) main_.BrowserToBlank();
+  TFrmParameters* parameters = main_.Parameters();
+  if (parameters) main_.Dialogs().Exec(parameters);
+
+  dm.CDSGeolark.Close();
+  dm.ResetParameters();
+  main_.dbgrd1->Model()->Reload();
+  main_.Tree->Clear();
+
+  const int port = DownloadPortNumber();
+  const std::string folderText = folder.toStdString();
+  const double dayLightSaving = parameters ? parameters->ChosenDayLightSaving() : 0.0;
+  const int unit = parameters ? parameters->ChosenUnit() : -1;
+
+  const int result = RunBusy(QStringLiteral("Downloading the log from the GPS logger..."), [&] {
+    return library->Download(port, unit, dayLightSaving, folderText);
+  });
+
+  QLabel* usage = main_.Summary->slblUsage;
+  if (result < 0) {
+    usage->setText(QStringLiteral("0"));
+    main_.StatusBar1->showMessage(QString::fromStdString(DeviceResultText(result)));
+  } else {
+    main_.StatusBar1->clearMessage();
+    // Settings that cannot be written are reported; the downloaded log is shown all the same.
+    main_.Guard([&] {
+      dm.Settings.DayLightSavingTime = dayLightSaving;
+      dm.Settings.MesureUnit = unit;
+      if (ISettingsStorage* storage = dm.SettingsStorage()) {
+        storage->WriteDouble("DaylightSavingtime", dayLightSaving);
+        storage->WriteInteger("MesureUnit", unit);
+      }
+    });
+    main_.OpenLog(main_.StartFolder() + QStringLiteral("/gps_log.nav"), false);
+    usage->setText(QString::number(result) + QLatin1Char('%'));
+  }
+  main_.ShowParameters();
+}
+
+void TDeviceCommands::ButtonDeleteLogClick() {
+  if (!main_.Dialogs().Confirm(&main_, QStringLiteral("Deletion confirmation"),
+                               QString::fromStdString(main_.Messages().MessageForLogDeletion))) {
+    return;
+  }
+  const TDeviceLibrary* library = nullptr;
+  if (!main_.Guard([&] { library = &Library(); })) return;
+  const int port = DownloadPortNumber();
+  RunBusy(QStringLiteral("Deleting the log in the GPS logger..."),
+          [&] { return library->Purge(port); });
+}
 
 }  // namespace geolark

@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -10,6 +11,31 @@
 #include <algorithm>
 
 namespace geolark {
+
+namespace {
+
+// A progress dialog that only the end of its work closes. Without Cancel, Escape and the window's
+// close button do nothing; with Cancel they ask for it like the button, and the dialog stays
+// until the work reports its end.
+class TWorkProgressDialog final : public QProgressDialog {
+ public:
+  TWorkProgressDialog(const QString& text, int maximum, QWidget* parent, bool cancellable)
+      : QProgressDialog(text, QString(), 0, maximum, parent), cancellable_(cancellable) {}
+  void reject() override {
+    if (cancellable_) emit canceled();
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    if (cancellable_) emit canceled();
+  }
+
+ private:
+  bool cancellable_;
+};
+
+}  // namespace
 
 QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QStringList& filters) {
@@ -57,7 +83,7 @@ void TQtDialogs::ModalProgress(QWidget* parent, const QString& text, int maximum
                                const std::function<void()>& cancel) {
   // A quick piece of work may already be over before the dialog shows.
   if (tick().done) return;
-  QProgressDialog dialog(text, QString(), 0, maximum, parent);
+  TWorkProgressDialog dialog(text, maximum, parent, static_cast<bool>(cancel));
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setMinimumDuration(0);
   dialog.setAutoClose(false);

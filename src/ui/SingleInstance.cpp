@@ -73,8 +73,9 @@ bool TSingleInstance::ActivateRunningInstance(const QString& file) const {
 
 void TSingleInstance::OnConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto readRequests = [this, socket] {
+    // The second start writes its lines and hangs up at once: read what is there on every
+    // arrival and once more when the line closes.
+    auto readLines = [this, socket] {
       while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(65536).trimmed();
         if (line == "activate") {
@@ -84,9 +85,12 @@ void TSingleInstance::OnConnection() {
         }
       }
     };
-    connect(socket, &QLocalSocket::readyRead, this, readRequests);
-    // Requests that arrived before the connection was taken are read at once.
-    readRequests();
+    connect(socket, &QLocalSocket::readyRead, this, readLines);
+    connect(socket, &QLocalSocket::disconnected, this, [socket, readLines] {
+      readLines();
+      socket->deleteLater();
+    });
+    readLines();
   }
 }
 

@@ -206,7 +206,7 @@ void TFrmMain::BuildToolbar() {
   MarkKind(CheckBoxEnableManualDownload, TextKind::CheckBox);
   SetHint(CheckBoxEnableManualDownload, QStringLiteral("Enable Manual download"));
   row->addWidget(CheckBoxEnableManualDownload);
-  ComboBoxComport = new QComboBox(sPanel3);
+  ComboBoxComport = new TPortComboBox(sPanel3);
   ComboBoxComport->setObjectName(QStringLiteral("ComboBoxComport"));
   ComboBoxComport->setEnabled(false);
   ComboBoxComport->setFixedWidth(54);

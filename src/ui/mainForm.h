@@ -107,6 +107,9 @@ class TFrmMain final : public QMainWindow {
   // toolbar, filter bar and photo buttons).
   void SetCommandsEnabled(bool enabled);
 
+  // Empties the embedded browser ("about:blank"; a download starts so), set by the map view.
+  std::function<void()> BrowserToBlank;
+
   // Runs a command: a failure surfaces as the standard error box and ends the command.
   bool Guard(const std::function<void()>& command);
 

@@ -62,9 +62,11 @@ void StartupTest::secondStartHandsItsLogToTheFirstAndEnds() {
   QTRY_VERIFY_WITH_TIMEOUT(
       QDir(dir.filePath("run")).entryList({"PREVINST:*.socket"}, QDir::System).size() == 1, 20000);
 
+  // The second start, from the log's folder with a relative name, hands the log over and ends.
   QProcess second;
   second.setProcessEnvironment(env);
-  second.start(GEOLARK_PROGRAM, {log});
+  second.setWorkingDirectory(dir.path());
+  second.start(GEOLARK_PROGRAM, {"two words.nav"});
   QVERIFY(second.waitForFinished(20000));
   QCOMPARE(second.exitStatus(), QProcess::NormalExit);
   QCOMPARE(second.exitCode(), 0);
