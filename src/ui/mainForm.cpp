@@ -309,6 +309,7 @@ bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
     dm_->FilterType = kFilterAll;
     dm_->LogFiltering();
     dm_->MapUpToDate = false;
+    Map->MappedNodeIndex = -1;  // a new log: no page shown belongs to it
     Tree->CreateDBTree();
     dbgrd1->ShowCurrentRecord();
   });
