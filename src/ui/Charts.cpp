@@ -13,8 +13,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSaveFile>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -115,9 +115,9 @@ TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   const Setup setups[] = {
       {&spnlSpeed, "spnlSpeed", "Speed chart", &ChartSpeed, "ChartSpeed", "Speed", &SeriesSpeed,
        "SeriesSpeed", &PopupMenu1, "PopupMenu1", &Saveas1, "Saveas1", &speedAxes_},
-      {&spnlAltitude, "spnlAltitude", "Altitude chart", &ChartAltitude, "ChartAltitude",
-       "Altitude", &SeriesAltitude, "SeriesAltitude", &PopupMenu2, "PopupMenu2", &Saveas2,
-       "Saveas2", &altitudeAxes_},
+      {&spnlAltitude, "spnlAltitude", "Altitude chart", &ChartAltitude, "ChartAltitude", "Altitude",
+       &SeriesAltitude, "SeriesAltitude", &PopupMenu2, "PopupMenu2", &Saveas2, "Saveas2",
+       &altitudeAxes_},
   };
   for (const Setup& s : setups) {
     *s.panel = new QWidget(parent);
@@ -205,8 +205,9 @@ void TChartsView::Redraw() {
     std::vector<QPointF> drawn = LargestTriangleThreeBuckets(t.points, kMaxDrawnChartPoints);
     double low = 0.0, high = 1.0;
     if (!drawn.empty()) {
-      const auto [mn, mx] = std::minmax_element(
-          drawn.begin(), drawn.end(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+      const auto [mn, mx] =
+          std::minmax_element(drawn.begin(), drawn.end(),
+                              [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
       low = t.fromZero ? std::min(0.0, mn->y()) : mn->y();
       high = mx->y();
     }

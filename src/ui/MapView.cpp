@@ -177,7 +177,8 @@ void TMapView::StepGauge() {
   const std::int64_t now = gaugeClock_.elapsed();
   if (now - gaugeShownAt_ < kGaugeRefreshMs && gaugeValue_ < main_.sGauge1->maximum()) return;
   gaugeShownAt_ = now;
-  main_.sGauge1->setValue(static_cast<int>(std::min<std::int64_t>(gaugeValue_, main_.sGauge1->maximum())));
+  main_.sGauge1->setValue(
+      static_cast<int>(std::min<std::int64_t>(gaugeValue_, main_.sGauge1->maximum())));
   QCoreApplication::processEvents();
 }
 
