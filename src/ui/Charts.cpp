@@ -202,7 +202,7 @@ void TChartsView::Redraw() {
   const Target targets[] = {{speed_, SeriesSpeed, speedAxes_, true},
                             {altitude_, SeriesAltitude, altitudeAxes_, false}};
   for (const Target& t : targets) {
-    std::vector<QPointF> drawn = LargestTriangleThreeBuckets(t.points, kMaxDrawnChartPoints);
+    std::vector<QPointF> drawn = LargestTriangleThreeBuckets(t.points, DrawnPointLimit());
     double low = 0.0, high = 1.0;
     if (!drawn.empty()) {
       const auto [mn, mx] =
@@ -237,6 +237,11 @@ void TChartsView::Redraw() {
     t.axes.y->setRange(low, high);
     t.axes.y->applyNiceNumbers();
   }
+}
+
+std::size_t TChartsView::DrawnPointLimit() const {
+  const auto width = static_cast<std::size_t>(std::max(ChartSpeed->width(), 0));
+  return std::clamp(width, kMinDrawnChartPoints, kMaxDrawnChartPoints);
 }
 
 void TChartsView::Saveas1Click() {

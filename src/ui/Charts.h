@@ -25,8 +25,10 @@ namespace geolark {
 
 class TFrmMain;
 
-// At most this many points are drawn per series; longer views are thinned for drawing only.
+// A series draws about one point per pixel of the chart's width, at most this many; longer views
+// are thinned for drawing only (the area's fill costs time with every point on each repaint).
 inline constexpr std::size_t kMaxDrawnChartPoints = 4000;
+inline constexpr std::size_t kMinDrawnChartPoints = 200;
 
 // Largest-triangle-three-buckets: picks `threshold` of `points` (x ascending) that keep the
 // shape of the line, peaks and troughs included; the first and the last point always stay.
@@ -59,6 +61,8 @@ class TChartsView final : public QObject {
   void Add(DateTime x, double speed, double altitude);
   void End();
 
+  // How many points a series draws at most at the charts' present width.
+  std::size_t DrawnPointLimit() const;
   // The points of the last pass (all of them, as charted); the drawn series may hold fewer.
   const std::vector<QPointF>& SpeedPoints() const { return speed_; }
   const std::vector<QPointF>& AltitudePoints() const { return altitude_; }
