@@ -5,7 +5,8 @@
 // whole, for comparison).
 //   QT_QPA_PLATFORM=offscreen build/bench/map_view_bench [POINTS] [PHOTOS] [RUNS]
 // With GEOLARK_SHOTS=FOLDER, under an X server (xvfb-run), it also takes screenshots of the screen
-// with ImageMagick's import: the map view, then the speed and the altitude charts.
+// with ImageMagick's import: the map view, then the speed and the altitude charts; the log
+// GEOLARK_SHOTS_LOG takes the place of the generated one when given.
 // Targets: the drawn page within 2 s of the click; the charts redrawn within 200 ms.
 #include <QApplication>
 #include <QAreaSeries>
@@ -190,13 +191,17 @@ int main(int argc, char** argv) {
   w.SetDataModule(&dm);
   w.move(0, 0);
   w.show();
-  if (!w.OpenLog(work.filePath(QStringLiteral("bench.nav")), false)) return 1;
+  const QString shotsLog = qEnvironmentVariable("GEOLARK_SHOTS_LOG");
+  if (!w.OpenLog(shotsLog.isEmpty() ? work.filePath(QStringLiteral("bench.nav")) : shotsLog,
+                 false)) {
+    return 1;
+  }
   std::printf("map view benchmark: %d points, %d photo records, view of %zu records, %s\n", points,
               photos, dm.CDSGeolark.RecordCount(),
               qEnvironmentVariableIsSet("GLIBC_TUNABLES") ? qgetenv("GLIBC_TUNABLES").constData()
                                                           : "default allocator");
 
-  const int markers = 2 + photos;
+  const int markers = shotsLog.isEmpty() ? 2 + photos : 2;
   for (int run = 0; run < runs; ++run) {
     dm.MapUpToDate = false;
     w.Map->MappedNodeIndex = -1;

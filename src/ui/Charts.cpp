@@ -94,6 +94,15 @@ QBrush AltitudeBrush() {
   return QBrush(tile);
 }
 
+// Labels of the time axis that fit under a tick: the clock within a day, else the day and the
+// hour, else the date.
+QString TimeAxisFormat(qint64 spanMSecs) {
+  constexpr qint64 kDay = 86400000;
+  if (spanMSecs <= kDay) return QStringLiteral("hh:mm:ss");
+  if (spanMSecs <= 7 * kDay) return QStringLiteral("MM/dd hh:mm");
+  return QStringLiteral("yyyy/MM/dd");
+}
+
 }  // namespace
 
 TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), main_(main) {
@@ -134,8 +143,7 @@ TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), mai
     (*s.series)->setPointLabelsVisible(false);
     chart->addSeries(*s.series);
     s.axes->x = new QDateTimeAxis(chart);
-    s.axes->x->setFormat(QStringLiteral("yyyy/MM/dd<br>hh:mm:ss"));
-    s.axes->x->setTickCount(6);
+    s.axes->x->setTickCount(5);
     s.axes->y = new QValueAxis(chart);
     s.axes->y->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(s.axes->x, Qt::AlignBottom);
@@ -169,8 +177,8 @@ TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   SeriesSpeed->setColor(Qt::yellow);
   SeriesSpeed->setBrush(QColor(Qt::yellow));
   SeriesSpeed->setPen(QPen(QColor(0, 128, 255), 1));
-  speedBase_ = new QLineSeries(SeriesSpeed);
-  SeriesSpeed->setLowerSeries(speedBase_);
+  SeriesSpeed->setLowerSeries(new QLineSeries(SeriesSpeed));
+  SeriesAltitude->setLowerSeries(new QLineSeries(SeriesAltitude));
   SeriesAltitude->setColor(QColor(0, 255, 255));
   SeriesAltitude->setBrush(AltitudeBrush());
   SeriesAltitude->setPen(QPen(QColor(0, 128, 0), 1));
@@ -197,7 +205,7 @@ void TChartsView::Redraw() {
     const std::vector<QPointF>& points;
     QAreaSeries* series;
     Axes axes;
-    bool fromZero;
+    bool fromZero;  // the area goes down to 0, else to the bottom of the axis
   };
   const Target targets[] = {{speed_, SeriesSpeed, speedAxes_, true},
                             {altitude_, SeriesAltitude, altitudeAxes_, false}};
@@ -209,9 +217,13 @@ void TChartsView::Redraw() {
           std::minmax_element(drawn.begin(), drawn.end(),
                               [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
       low = t.fromZero ? std::min(0.0, mn->y()) : mn->y();
-      high = mx->y();
+      high = std::max(mx->y(), t.fromZero ? 0.0 : mx->y());
     }
     if (high <= low) high = low + 1;
+    t.axes.y->setRange(low, high);
+    t.axes.y->applyNiceNumbers();
+    const double base = t.fromZero ? 0.0 : t.axes.y->min();
+
     QList<QPointF> line;
     line.reserve(static_cast<qsizetype>(drawn.size()));
     for (const QPointF& p : drawn) {
@@ -219,23 +231,21 @@ void TChartsView::Redraw() {
     }
     qint64 first = LocalAxisMSecs(ChartMSecs(EncodeDateTime(2000, 1, 1)));
     qint64 last = first + 60000;
+    QList<QPointF> bottom;
     if (!line.isEmpty()) {
       first = static_cast<qint64>(line.front().x());
       last = static_cast<qint64>(line.back().x());
+      bottom = {QPointF(line.front().x(), base), QPointF(line.back().x(), base)};
       if (last <= first) {
         first -= 30000;
         last += 30000;
       }
     }
     t.series->upperSeries()->replace(line);
-    if (t.series == SeriesSpeed) {
-      QList<QPointF> base;
-      if (!line.isEmpty()) base = {QPointF(line.front().x(), 0), QPointF(line.back().x(), 0)};
-      speedBase_->replace(base);
-    }
+    t.series->lowerSeries()->replace(bottom);
+    t.axes.x->setFormat(TimeAxisFormat(last - first));
     t.axes.x->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
-    t.axes.y->setRange(low, high);
-    t.axes.y->applyNiceNumbers();
+    t.axes.y->setRange(t.axes.y->min(), t.axes.y->max());
   }
 }
 

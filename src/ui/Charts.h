@@ -85,7 +85,6 @@ class TChartsView final : public QObject {
   TFrmMain& main_;
   Axes speedAxes_{};
   Axes altitudeAxes_{};
-  QLineSeries* speedBase_ = nullptr;
   std::vector<QPointF> speed_;
   std::vector<QPointF> altitude_;
 };

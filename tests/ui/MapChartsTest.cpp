@@ -149,6 +149,8 @@ void MapChartsTest::chartsAreFilledOnlyByTheMapPass() {
   f.frmMain->ButtonGMap->click();
   QCOMPARE(Ys(charts.SpeedPoints()), (std::vector<double>{62, 60}));
   QCOMPARE(Ys(charts.AltitudePoints()), (std::vector<double>{-3, 8}));
+  // The altitude area goes down to the bottom of its axis, below the lowest point.
+  QVERIFY(charts.SeriesAltitude->lowerSeries()->at(0).y() <= -3);
   QVERIFY(f.dialogs.Errors().isEmpty());
 }
 
