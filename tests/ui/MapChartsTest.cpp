@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest/QTest>
 #include <cmath>
@@ -305,6 +306,12 @@ void MapChartsTest::theWebViewShowsThePage() {
   f.Open(f.WriteLog("log.nav", kLog));
   TMapView& map = *f.frmMain->Map;
   QWebEngineView* view = map.Browser();
+  // Tiles are kept on disk in the user's cache folder, so that they show again offline.
+  QWebEngineProfile* profile = view->page()->profile();
+  QVERIFY(!profile->isOffTheRecord());
+  QCOMPARE(profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+  QCOMPARE(profile->cachePath(),
+           QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Geolark");
   QSignalSpy loaded(view, &QWebEngineView::loadFinished);
   f.frmMain->ButtonGMap->click();
   QVERIFY(loaded.wait(60000));

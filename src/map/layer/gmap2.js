@@ -310,7 +310,7 @@
       attributionControl: false, zoomControl: false, dragging: false, touchZoom: false,
       scrollWheelZoom: false, doubleClickZoom: false, boxZoom: false, keyboard: false
     });
-    addWorldBase(mini);
+    addWorldBase(mini, true);
     map.mapType_.createLayer_().addTo(mini);
     var frame = null;
     function follow() {
@@ -329,18 +329,19 @@
   // Land, coastlines and country borders from Natural Earth (world-atlas, joined into this script
   // at build time as GeolarkWorld), drawn on a canvas in a pane below the tiles: tiles that load
   // cover it, and a track shown without a network still stands on a recognisable map.
-  var worldShapes = null;
-  function worldShapesOnce() {
-    var topo = window.GeolarkWorld, tj = window.topojson;
-    if (worldShapes || !topo || !tj || !topo.objects) return worldShapes;
-    worldShapes = {
+  // The overview map, four zoom levels further out, draws the coarser 1:110m map (GeolarkWorld110).
+  var worldShapes = {};
+  function worldShapesOnce(name) {
+    var topo = window[name], tj = window.topojson;
+    if (worldShapes[name] || !topo || !tj || !topo.objects) return worldShapes[name];
+    worldShapes[name] = {
       land: tj.feature(topo, topo.objects.land),
       borders: tj.mesh(topo, topo.objects.countries, function (a, b) { return a !== b; })
     };
-    return worldShapes;
+    return worldShapes[name];
   }
-  function addWorldBase(lmap) {
-    var shapes = worldShapesOnce();
+  function addWorldBase(lmap, coarse) {
+    var shapes = worldShapesOnce(coarse ? 'GeolarkWorld110' : 'GeolarkWorld');
     if (!shapes) return;
     var pane = lmap.createPane('geolarkWorld');
     pane.style.zIndex = 150;  // the tile pane is 200
