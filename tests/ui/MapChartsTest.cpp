@@ -91,6 +91,8 @@ class MapChartsTest : public QObject {
  private slots:
   void thinningKeepsTheShape();
   void chartsAreFilledOnlyByTheMapPass();
+  void connectionTest_data();
+  void connectionTest();
   void whenAPageIsMadeAndShown();
   void controlsComeBackWhenThePageCannotBeWritten();
   void chartsAreSavedAsBitmaps();
@@ -153,6 +155,37 @@ void MapChartsTest::chartsAreFilledOnlyByTheMapPass() {
   // The altitude area goes down to the bottom of its axis, below the lowest point.
   QVERIFY(charts.SeriesAltitude->lowerSeries()->at(0).y() <= -3);
   QVERIFY(f.dialogs.Errors().isEmpty());
+}
+
+void MapChartsTest::connectionTest_data() {
+  QTest::addColumn<QString>("mapsBase");
+  QTest::addColumn<QString>("checkAddress");  // PORT stands for a local server's port
+  QTest::addColumn<bool>("reached");
+  QTest::newRow("layer installed with the program") << ""
+                                                    << "http://127.0.0.1:9/" << true;
+  QTest::newRow("layer in a folder") << "file:///opt/maps"
+                                     << "http://127.0.0.1:9/" << true;
+  QTest::newRow("service answers") << "http://maps.example"
+                                   << "http://127.0.0.1:PORT/" << true;
+  QTest::newRow("service refuses") << "http://maps.example"
+                                   << "http://127.0.0.1:9/" << false;
+  QTest::newRow("no address") << "http://maps.example"
+                              << "" << false;
+  QTest::newRow("address without host") << "http://maps.example"
+                                        << "tiles" << false;
+}
+
+void MapChartsTest::connectionTest() {
+  QFETCH(QString, mapsBase);
+  QFETCH(QString, checkAddress);
+  QFETCH(bool, reached);
+  QTcpServer service;
+  QVERIFY(service.listen(QHostAddress::LocalHost));
+  WindowFixture f;
+  f.dm->Settings.MapsBase = mapsBase.toStdString();
+  f.dm->Settings.MapCheckAddress =
+      QString(checkAddress).replace("PORT", QString::number(service.serverPort())).toStdString();
+  QCOMPARE(f.frmMain->Map->ConnectToInternet(), reached);
 }
 
 void MapChartsTest::whenAPageIsMadeAndShown() {
