@@ -1,26 +1,197 @@
 #include "ui/MapView.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QWidget>
+#include <algorithm>
+#include <limits>
 
+#include "map/class_MAP.h"
+#include "store/DataModuleGeolark.h"
+#include "ui/Charts.h"
+#include "ui/JourneyTree.h"
+#include "ui/LogGrid.h"
 #include "ui/mainForm.h"
 
 namespace geolark {
+
+namespace {
+
+// The gauge and the window are brought up to date this often while the page is made.
+constexpr std::int64_t kGaugeRefreshMs = 40;
+
+}  // namespace
 
 TMapView::TMapView(TFrmMain& main, QWidget* parent) : QObject(parent), main_(main) {
   spnlGoogleMap = new QWidget(parent);
   spnlGoogleMap->setObjectName(QStringLiteral("spnlGoogleMap"));
   spnlGoogleMap->setAccessibleName(QStringLiteral("Map view"));
-  EmbeddedWB1 = new QWidget(spnlGoogleMap);
-  EmbeddedWB1->setObjectName(QStringLiteral("EmbeddedWB1"));
-  EmbeddedWB1->setAccessibleName(QStringLiteral("Map"));
   auto* layout = new QVBoxLayout(spnlGoogleMap);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(EmbeddedWB1);
+}
+
+TMapView::~TMapView() {
+  // The page must go before the profile it uses.
+  delete page_.data();
+}
+
+QWebEngineView* TMapView::Browser() {
+  if (EmbeddedWB1) return EmbeddedWB1;
+  // One profile for the program, with a disk cache in the user's cache folder: map tiles seen
+  // once show again without a network.
+  profile_ = new QWebEngineProfile(QStringLiteral("Geolark"), this);
+  const QString cache =
+      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Geolark";
+  profile_->setCachePath(cache);
+  profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  profile_->setHttpCacheMaximumSize(512 * 1024 * 1024);
+  // Tile servers ask that a program names itself.
+  profile_->setHttpUserAgent(profile_->httpUserAgent() + " Geolark/" + VersionText());
+
+  EmbeddedWB1 = new QWebEngineView(spnlGoogleMap);
+  EmbeddedWB1->setObjectName(QStringLiteral("EmbeddedWB1"));
+  EmbeddedWB1->setAccessibleName(QStringLiteral("Map"));
+  page_ = new QWebEnginePage(profile_, EmbeddedWB1);
+  EmbeddedWB1->setPage(page_);
+  spnlGoogleMap->layout()->addWidget(EmbeddedWB1);
+  spnlGoogleMap->layout()->activate();
+  return EmbeddedWB1;
+}
+
+void TMapView::ShowBlank() {
+  if (EmbeddedWB1) EmbeddedWB1->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 void TMapView::ButtonGMapClick() {
   main_.BringToFront(spnlGoogleMap);
+  Browser();
+  ShowGoogleMap();
+}
+
+std::int32_t TMapView::SelectedNodeIndex() const {
+  const QTreeWidget* tree = main_.Tree->TreeView1;
+  const QTreeWidgetItem* selected = tree->currentItem();
+  if (!selected) return -1;
+  std::int32_t index = 0;
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it, ++index) {
+    if (*it == selected) return index;
+  }
+  return -1;
+}
+
+void TMapView::ShowGoogleMap() {
+  if (!main_.HasDataModule()) return;
+  TdmGeolark& dm = main_.Dm();
+  if (!dm.CDSGeolark.Active() || dm.CDSGeolark.IsEmpty() || dm.MapUpToDate) return;
+  // Without a selected node (a log of one record has no tree) only MapUpToDate decides.
+  const std::int32_t node = SelectedNodeIndex();
+  if (node >= 0 && node == MappedNodeIndex) return;
+
+  main_.SetCommandsEnabled(false);
+  struct Enable {
+    TFrmMain& main;
+    ~Enable() { main.SetCommandsEnabled(true); }
+  } enable{main_};
+  main_.Guard([&] {
+    Browser();
+    ++passes_;
+    dm.MakeGoogleMap(*this);
+    main_.dbgrd1->ShowCurrentRecord();
+    if (!ConnectToInternet()) return;
+    const QString folder = main_.StartFolder();
+    if (!QFileInfo::exists(folder + "/gmap.html")) return;
+    dm.ExportToFile(3, (folder + "/gmap").toStdString());
+    main_.dbgrd1->ShowCurrentRecord();
+    MapURL = QString::fromStdString(geolark::MapURL(folder.toStdString()));
+    // A load always fetches the page anew, also when the address is the one shown.
+    EmbeddedWB1->load(QUrl(MapURL));
+    MappedNodeIndex = node;
+    dm.MapUpToDate = true;
+  });
+}
+
+bool TMapView::ConnectToInternet() {
+  const TSettings& settings = main_.Dm().Settings;
+  if (settings.MapsBase.empty()) return true;
+  if (QUrl(QString::fromStdString(settings.MapsBase)).isLocalFile()) return true;
+  const QUrl address(QString::fromStdString(settings.MapCheckAddress));
+  if (!address.isValid() || address.host().isEmpty()) return false;
+  const int port = address.port(address.scheme() == QLatin1String("https") ? 443 : 80);
+
+  QTcpSocket socket;
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+  connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  socket.connectToHost(address.host(), static_cast<quint16>(port));
+  limit.start(kMapCheckTimeoutMs);
+  if (socket.state() != QAbstractSocket::ConnectedState &&
+      socket.state() != QAbstractSocket::UnconnectedState) {
+    loop.exec();
+  }
+  const bool reached = socket.state() == QAbstractSocket::ConnectedState;
+  socket.abort();
+  return reached;
+}
+
+std::string TMapView::StartFolder() const {
+  return main_.StartFolder().toStdString();
+}
+
+std::int32_t TMapView::BrowserWidth() const {
+  return EmbeddedWB1 ? EmbeddedWB1->width() : spnlGoogleMap->width();
+}
+
+std::int32_t TMapView::BrowserHeight() const {
+  return EmbeddedWB1 ? EmbeddedWB1->height() : spnlGoogleMap->height();
+}
+
+void TMapView::StartGauge(std::size_t maximum) {
+  const auto top = static_cast<int>(
+      std::min<std::size_t>(maximum, static_cast<std::size_t>(std::numeric_limits<int>::max())));
+  main_.sGauge1->setRange(0, top);
+  main_.sGauge1->setValue(0);
+  gaugeValue_ = 0;
+  gaugeShownAt_ = 0;
+  gaugeClock_.start();
+}
+
+void TMapView::StepGauge() {
+  ++gaugeValue_;
+  // The window handles its events at a steady pace rather than after every record, which would
+  // cost more than the page itself on a long view.
+  const std::int64_t now = gaugeClock_.elapsed();
+  if (now - gaugeShownAt_ < kGaugeRefreshMs && gaugeValue_ < main_.sGauge1->maximum()) return;
+  gaugeShownAt_ = now;
+  main_.sGauge1->setValue(
+      static_cast<int>(std::min<std::int64_t>(gaugeValue_, main_.sGauge1->maximum())));
+  QCoreApplication::processEvents();
+}
+
+void TMapView::BeginCharts() {
+  main_.Charts->Begin();
+}
+
+void TMapView::AddChartPoint(DateTime x, double speed, double altitude) {
+  main_.Charts->Add(x, speed, altitude);
+}
+
+void TMapView::EndCharts() {
+  main_.Charts->End();
 }
 
 }  // namespace geolark

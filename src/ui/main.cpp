@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
                  "are not set). Start Geolark in a desktop session, or use geolark-cli.\n");
     return 1;
   }
+  // The map view's web engine shares its drawing contexts with the window.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Geolark"));
   QApplication::setApplicationVersion(VersionText());

@@ -130,6 +130,7 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   gridLayout->addWidget(dbgrd1);
   Views->addWidget(spnlGPSData);
   Map = new TMapView(*this, Views);
+  BrowserToBlank = [this] { Map->ShowBlank(); };
   Views->addWidget(Map->Panel());
   Charts = new TChartsView(*this, Views);
   Views->addWidget(Charts->SpeedPanel());
@@ -309,6 +310,7 @@ bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
     dm_->FilterType = kFilterAll;
     dm_->LogFiltering();
     dm_->MapUpToDate = false;
+    Map->MappedNodeIndex = -1;  // a new log: no page shown belongs to it
     Tree->CreateDBTree();
     dbgrd1->ShowCurrentRecord();
   });

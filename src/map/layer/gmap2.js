@@ -310,6 +310,7 @@
       attributionControl: false, zoomControl: false, dragging: false, touchZoom: false,
       scrollWheelZoom: false, doubleClickZoom: false, boxZoom: false, keyboard: false
     });
+    addWorldBase(mini, true);
     map.mapType_.createLayer_().addTo(mini);
     var frame = null;
     function follow() {
@@ -323,6 +324,38 @@
     follow();
     this.mini_ = mini;
   };
+
+  // ---- the world base map beneath the tiles ----------------------------------------------------
+  // Land, coastlines and country borders from Natural Earth (world-atlas, joined into this script
+  // at build time as GeolarkWorld), drawn on a canvas in a pane below the tiles: tiles that load
+  // cover it, and a track shown without a network still stands on a recognisable map.
+  // The overview map, four zoom levels further out, draws the coarser 1:110m map (GeolarkWorld110).
+  var worldShapes = {};
+  function worldShapesOnce(name) {
+    var topo = window[name], tj = window.topojson;
+    if (worldShapes[name] || !topo || !tj || !topo.objects) return worldShapes[name];
+    worldShapes[name] = {
+      land: tj.feature(topo, topo.objects.land),
+      borders: tj.mesh(topo, topo.objects.countries, function (a, b) { return a !== b; })
+    };
+    return worldShapes[name];
+  }
+  function addWorldBase(lmap, coarse) {
+    var shapes = worldShapesOnce(coarse ? 'GeolarkWorld110' : 'GeolarkWorld');
+    if (!shapes) return;
+    var pane = lmap.createPane('geolarkWorld');
+    pane.style.zIndex = 150;  // the tile pane is 200
+    pane.style.pointerEvents = 'none';
+    lmap.getContainer().style.background = '#b8d3e8';  // the sea
+    var renderer = L.canvas({ pane: 'geolarkWorld', padding: 0.3 });
+    var common = { pane: 'geolarkWorld', renderer: renderer, interactive: false };
+    L.geoJSON(shapes.land, L.extend({
+      style: { color: '#7b97ad', weight: 1, fillColor: '#f1eee4', fillOpacity: 1 }
+    }, common)).addTo(lmap);
+    L.geoJSON(shapes.borders, L.extend({
+      style: { color: '#b39db0', weight: 1, dashArray: '4 3', fill: false }
+    }, common)).addTo(lmap);
+  }
 
   // ---- the map ------------------------------------------------------------------------------
   var maps = [];
@@ -338,6 +371,7 @@
       zoomControl: false, doubleClickZoom: false, scrollWheelZoom: false,
       maxZoom: MAX_ZOOM, fadeAnimation: false
     });
+    addWorldBase(this.lmap_);
     this.typeLayers_ = this.mapTypes_.map(function (t) { return t.createLayer_(); });
     this.typeLayers_[0].addTo(this.lmap_);
     this.lmap_.on('baselayerchange', function (e) {

@@ -1,0 +1,2 @@
+// The world map of Natural Earth (1:110m) as TopoJSON, from world-atlas: land and countries.
+window.GeolarkWorld110 =
