@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "store/AtomicFile.h"
+#include "store/TextForms.h"
 
 namespace geolark {
 
@@ -33,7 +34,41 @@ void Indent(std::string& out, std::size_t depth) {
 
 }  // namespace
 
+namespace {
+
+// Whether `text` holds a byte that XmlCharacters may change: a non-ASCII byte or a control
+// character other than tab, LF and CR.
+bool NeedsXmlCharacters(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, 8);
+    // A byte at or above 0x80, or below 0x20.
+    if ((w & kHigh) != 0 || ((w - kOnes * 0x20) & ~w & kHigh) != 0) break;
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AppendXmlEscaped(std::string& out, std::string_view text) {
+  if (NeedsXmlCharacters(text)) {
+    // Bytes that are not UTF-8, or characters XML cannot hold, would make the document invalid.
+    const std::string characters = XmlCharacters(text);
+    AppendXmlEscapedCharacters(out, characters);
+    return;
+  }
+  AppendXmlEscapedCharacters(out, text);
+}
+
+void AppendXmlEscapedCharacters(std::string& out, std::string_view text) {
   // Most texts hold none of the five characters: find the next one with a table, copy runs.
   static constexpr auto kSpecial = [] {
     std::array<bool, 256> t{};

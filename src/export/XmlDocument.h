@@ -7,7 +7,7 @@
 //     the closing tag on a line of its own; with text only: <a>text</a> on one line; with neither
 //     (other than the root): <a x="1"/>;
 //   - attributes in the order written; & < > ' " escaped as entities (raw texts excepted);
-//   - UTF-8 without byte-order mark (texts are written as given).
+//   - UTF-8 without byte-order mark (texts that are not UTF-8 are read as Windows-1252).
 //
 // Large documents are streamed: Flush(e) declares `e` and everything before it in document order
 // finished, renders it into the text buffer and frees it; with StreamTo(file) the buffer goes to
@@ -86,6 +86,7 @@ class TXmlDocument {
   // Sends the rendered text to `fileName` (through a temporary file beside it) as it is produced;
   // SaveToFile must then name the same file. Throws GeolarkError when the file cannot be created.
   void StreamTo(const std::string& fileName);
+  bool Streaming() const { return file_.has_value(); }
   // Renders `element` (not the root) and everything before it in document order, and frees
   // them; references to them are invalid afterwards.
   void Flush(XmlElement& element);
@@ -114,7 +115,11 @@ class TXmlDocument {
   bool saved_ = false;
 };
 
-// Appends `text` with & < > ' " written as entities.
+// Appends `text` with & < > ' " written as entities. Text that is not UTF-8 is read as
+// Windows-1252, and characters XML cannot hold are written as U+FFFD (XmlCharacters), so that the
+// document stays well-formed.
 void AppendXmlEscaped(std::string& out, std::string_view text);
+// The same for text already fit for XML (the entities only).
+void AppendXmlEscapedCharacters(std::string& out, std::string_view text);
 
 }  // namespace geolark
