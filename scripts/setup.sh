@@ -11,7 +11,7 @@ PACKAGES=(
 )
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(gpsbabel libimage-exiftool-perl imagemagick unzip chromium gpscorrelate
-             clang libclang-rt-14-dev)
+             clang libclang-rt-14-dev libxml2-utils)
 fi
 
 missing=()
