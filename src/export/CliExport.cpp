@@ -60,11 +60,14 @@ int CmdExport(Args args) {
   const int interval = TakeInterval(args);
   const Selection selection = TakeSelection(args);
   const std::string base = TakeOutput(args, kExportUsage);
+  if (!base.empty() && base.back() == '/') {
+    throw UsageError("BASE names a file, not a folder: \"" + base + "\"");
+  }
   TdmGeolark dm;
   dm.Settings.RecordInterval = interval;
   OpenLog(dm, log, selection);
   dm.ExportToFile(format, base);
-  std::printf("%s.%s\n", base.c_str(), kFormats[format - 1]);
+  PrintOut("%s.%s\n", base.c_str(), kFormats[format - 1]);
   return 0;
 }
 
@@ -101,7 +104,7 @@ int CmdKmz(Args args) {
   if (dm.KMZFileName.empty()) throw UsageError("give the archive's file name: " + out);
   dm.KMZProgress = 1;
   dm.ExportToKMZ(dm.AppTitle);
-  std::printf("%s\n", out.c_str());
+  PrintOut("%s\n", out.c_str());
   return 0;
 }
 
