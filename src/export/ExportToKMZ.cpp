@@ -162,7 +162,8 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
   }
 
   TKMZ kmz(documentName);
-  kmz.StreamTo(documentFile);
+  // A working file, read once into the archive and removed: it need not reach the disk itself.
+  kmz.StreamTo(documentFile, /*syncToDisk=*/false);
   std::exception_ptr failure;
   const std::size_t recNo = CDSGeolark.RecNo();
   CDSGeolark.DisableControls();

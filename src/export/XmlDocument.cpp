@@ -278,9 +278,9 @@ void TXmlDocument::Render(const XmlElement& e, std::size_t depth, std::string& o
   out.append(">\r\n");
 }
 
-void TXmlDocument::StreamTo(const std::string& fileName) {
+void TXmlDocument::StreamTo(const std::string& fileName, bool syncToDisk) {
   if (file_ || saved_) throw std::logic_error("XML document is already bound to a file");
-  file_.emplace(fileName);
+  file_.emplace(fileName, syncToDisk);
 }
 
 void TXmlDocument::SpillIfLarge() {

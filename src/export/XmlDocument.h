@@ -85,7 +85,8 @@ class TXmlDocument {
 
   // Sends the rendered text to `fileName` (through a temporary file beside it) as it is produced;
   // SaveToFile must then name the same file. Throws GeolarkError when the file cannot be created.
-  void StreamTo(const std::string& fileName);
+  // `syncToDisk` false skips the flush to disk at the end (a temporary document).
+  void StreamTo(const std::string& fileName, bool syncToDisk = true);
   bool Streaming() const { return file_.has_value(); }
   // Renders `element` (not the root) and everything before it in document order, and frees
   // them; references to them are invalid afterwards.
