@@ -1,8 +1,8 @@
 // ExportToKMZ: the view as a KMZ archive for Google Earth: the placemark document and the photos
 // of its placemarks, packed at the archive's root.
 //
-// The document and the photo copies are made in a private working folder (mkdtemp, beside the
-// archive) that nothing else can plant links or files in; a folder "~" + document name left in
+// The deflated document and the photo copies are made in a private working folder (mkdtemp, beside
+// the archive) that nothing else can plant links or files in; a folder "~" + document name left in
 // the archive's folder by an earlier run is packed as well and removed afterwards, but only when
 // it is a real folder holding nothing but regular files: a link in its place is never followed.
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "export/ExportTexts.h"
+#include "export/ParallelDeflate.h"
 #include "export/Trash.h"
 #include "export/ZipArchive.h"
 #include "export/class_KMZ.h"
@@ -107,10 +108,11 @@ void RemoveLeftOver(const LeftOverFolder& left) {
 
 // Packs the document and every photo copy at the archive's root; a photo never takes the
 // document's name.
-void PackArchive(const std::string& archiveName, const std::string& documentFile,
-                 const std::string& documentEntry, const WorkFolder& work) {
+void PackArchive(const std::string& archiveName, const std::string& deflatedFile,
+                 const ParallelDeflate& document, const std::string& documentEntry,
+                 const WorkFolder& work) {
   ZipArchive archive(archiveName);
-  archive.AddFile(documentEntry, documentFile, IsStoredInArchive(documentEntry));
+  archive.AddDeflated(documentEntry, deflatedFile, document.Size(), document.Crc());
   for (const auto& name : RegularFilesIn(work.Photos())) {
     if (name.rfind(".geolark-copy-", 0) == 0) continue;  // a copy that did not finish
     if (SameNameIgnoringCase(name, documentEntry)) continue;
@@ -152,6 +154,7 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
   const std::string documentEntry = documentName + ".kml";
 
   WorkFolder work(KMZFolder, documentName);
+  // Named in messages only: the document is never a file of its own.
   const std::string documentFile = work.Path() + "/" + documentEntry;
   // Files left by an earlier run are packed too; the walk's copies replace those of their name.
   const LeftOverFolder leftOver = OpenLeftOver(KMZFolder + "~" + documentName);
@@ -161,9 +164,17 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
     }
   }
 
+  // The document is deflated (at level 9, on every processor) as it is written, into a working
+  // file that goes into the archive as it is: the text itself is never held or stored whole.
+  const std::string deflatedFile = work.Path() + "/document.deflate";
+  const FileHandle deflated(
+      ::open(deflatedFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!deflated) {
+    throw GeolarkError("Cannot write \"" + documentFile + "\": " + std::strerror(errno) + ".");
+  }
+  ParallelDeflate deflater(deflated.get(), documentFile, 9);
   TKMZ kmz(documentName);
-  // A working file, read once into the archive and removed: it need not reach the disk itself.
-  kmz.StreamTo(documentFile, /*syncToDisk=*/false);
+  kmz.StreamTo([&deflater](std::string_view text) { deflater.Write(text); });
   std::exception_ptr failure;
   const std::size_t recNo = CDSGeolark.RecNo();
   CDSGeolark.DisableControls();
@@ -208,8 +219,9 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
       }
       KMZProgress.fetch_add(1, std::memory_order_relaxed);
     }
-    kmz.SaveToFile(documentFile);
-    PackArchive(KMZFolder + KMZFileName, documentFile, documentEntry, work);
+    kmz.EndStream();
+    deflater.Finish();
+    PackArchive(KMZFolder + KMZFileName, deflatedFile, deflater, documentEntry, work);
     RemoveLeftOver(leftOver);
   } catch (...) {
     failure = std::current_exception();

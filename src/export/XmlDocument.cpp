@@ -232,11 +232,11 @@ void TXmlDocument::RenderOpening(const XmlElement& e, std::size_t depth, std::st
     out.push_back('"');
   }
   out.push_back('>');
-  if (&out == &out_ && file_ && e.value_.size() >= kChunk) {
+  if (&out == &out_ && Streaming() && e.value_.size() >= kChunk) {
     // A large value (a long track's coordinates) goes to the file in pieces through the buffer
     // already in use, rather than through a second copy of its own size.
     for (std::size_t at = 0; at < e.value_.size(); at += kChunk) {
-      file_->Write(out);
+      Emit(out);
       out.clear();
       const std::string_view piece = std::string_view(e.value_).substr(at, kChunk);
       if (e.raw_) {
@@ -279,13 +279,35 @@ void TXmlDocument::Render(const XmlElement& e, std::size_t depth, std::string& o
 }
 
 void TXmlDocument::StreamTo(const std::string& fileName, bool syncToDisk) {
-  if (file_ || saved_) throw std::logic_error("XML document is already bound to a file");
+  if (Streaming() || saved_) throw std::logic_error("XML document is already bound to a file");
   file_.emplace(fileName, syncToDisk);
 }
 
+void TXmlDocument::StreamTo(std::function<void(std::string_view)> sink) {
+  if (Streaming() || saved_) throw std::logic_error("XML document is already bound to a file");
+  sink_ = std::move(sink);
+}
+
+void TXmlDocument::EndStream() {
+  if (!sink_) throw std::logic_error("XML document is not streamed to a sink");
+  Render(*root_, 0, out_);
+  Emit(out_);
+  out_.clear();
+  saved_ = true;
+  sink_ = nullptr;
+}
+
+void TXmlDocument::Emit(std::string_view text) const {
+  if (file_) {
+    file_->Write(text);
+  } else {
+    sink_(text);
+  }
+}
+
 void TXmlDocument::SpillIfLarge() {
-  if (file_ && out_.size() >= kChunk) {
-    file_->Write(out_);
+  if (Streaming() && out_.size() >= kChunk) {
+    Emit(out_);
     out_.clear();
   }
 }
@@ -325,7 +347,7 @@ void TXmlDocument::Flush(XmlElement& element) {
 }
 
 std::string TXmlDocument::SaveToString() const {
-  if (file_ || saved_) throw std::logic_error("XML document was streamed to a file");
+  if (Streaming() || saved_) throw std::logic_error("XML document was streamed to a file");
   std::string text = out_;
   Render(*root_, 0, text);
   return text;
@@ -333,6 +355,7 @@ std::string TXmlDocument::SaveToString() const {
 
 void TXmlDocument::SaveToFile(const std::string& fileName) {
   if (saved_) throw std::logic_error("XML document was streamed to a file and saved");
+  if (sink_) throw std::logic_error("XML document is streamed to a sink: EndStream ends it");
   if (file_) {
     if (file_->FileName() != fileName) {
       throw std::logic_error("XML document is streamed to another file than " + fileName);

@@ -16,6 +16,7 @@
 // whose element was flushed) is a programming fault and throws std::logic_error.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,7 +88,10 @@ class TXmlDocument {
   // SaveToFile must then name the same file. Throws GeolarkError when the file cannot be created.
   // `syncToDisk` false skips the flush to disk at the end (a temporary document).
   void StreamTo(const std::string& fileName, bool syncToDisk = true);
-  bool Streaming() const { return file_.has_value(); }
+  // Sends the rendered text to `sink` instead, in pieces; EndStream renders the rest.
+  void StreamTo(std::function<void(std::string_view)> sink);
+  void EndStream();
+  bool Streaming() const { return file_.has_value() || static_cast<bool>(sink_); }
   // Renders `element` (not the root) and everything before it in document order, and frees
   // them; references to them are invalid afterwards.
   void Flush(XmlElement& element);
@@ -105,6 +109,7 @@ class TXmlDocument {
   void RenderOpening(const XmlElement& e, std::size_t depth, std::string& out) const;
   void Render(const XmlElement& e, std::size_t depth, std::string& out) const;
   void SpillIfLarge();
+  void Emit(std::string_view text) const;
 
   std::vector<std::unique_ptr<XmlElement>> all_;  // every element ever made (owned)
   std::vector<XmlElement*> free_;                 // released elements, reused with their buffers
@@ -112,6 +117,7 @@ class TXmlDocument {
   std::string out_;                               // rendered text not yet written
   // The file a streamed document goes to; rendering (a const walk) may write to it.
   mutable std::optional<AtomicFileWriter> file_;
+  std::function<void(std::string_view)> sink_;
   std::vector<XmlElement*> flushPath_;
   bool saved_ = false;
 };
