@@ -291,6 +291,8 @@ int main(int argc, char** argv) {
   std::string jpeg(100000, '\0');
   for (std::size_t i = 0; i < jpeg.size(); ++i)
     jpeg[i] = static_cast<char>((i * 2654435761u) >> 13);
+  jpeg[0] = '\xFF';  // the JPEG start-of-image marker: only JPEG files are packed
+  jpeg[1] = '\xD8';
   for (int i = 0; i < 200; ++i) {
     std::ofstream(photos / ("IMG_" + std::to_string(1000 + i) + ".JPG"), std::ios::binary) << jpeg;
   }

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-webengine-dev qt6-svg-dev
-  libexiv2-dev libzip-dev zipcmp zipmerge ziptool
+  libexiv2-dev libzip-dev zlib1g-dev zipcmp zipmerge ziptool
   libgtest-dev libbenchmark-dev
   xvfb xauth
   librsvg2-bin

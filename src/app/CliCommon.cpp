@@ -1,5 +1,9 @@
 #include "app/CliCommon.h"
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace geolark::cli {
@@ -12,6 +16,35 @@ const char* const kSelectionHelp =
     "  --range \"yyyy/mm/dd hh:nn:ss\" \"yyyy/mm/dd hh:nn:ss\" [--speed OVER LOWER]\n"
     "                           every record in the date-time range (both ends included) whose\n"
     "                           speed, rounded half to even, lies in OVER..LOWER (default 0 200)\n";
+
+namespace {
+
+[[noreturn]] void OutputFailed(int error) {
+  throw GeolarkError(std::string("Cannot write the output: ") +
+                     (error ? std::strerror(error) : "the output stream failed") + ".");
+}
+
+}  // namespace
+
+void WriteOut(std::string_view text) {
+  if (text.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) OutputFailed(errno);
+}
+
+void PrintOut(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  errno = 0;
+  const int n = std::vprintf(format, args);
+  va_end(args);
+  if (n < 0) OutputFailed(errno);
+}
+
+void FinishOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) OutputFailed(errno);
+}
 
 std::optional<std::string> TakeOption(Args& args, std::string_view name) {
   auto values = TakeOptionValues(args, name, 1);

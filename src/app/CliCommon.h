@@ -50,6 +50,13 @@ int ParseUnit(std::string_view text);
 void OpenLog(TdmGeolark& dm, const std::string& fileName, const Selection& selection);
 void ApplySelection(TdmGeolark& dm, const Selection& selection);
 
+// Writes to standard output; throws GeolarkError when the text does not get there whole.
+void WriteOut(std::string_view text);
+// printf to standard output, checked the same way.
+void PrintOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Flushes standard output; throws GeolarkError when anything written to it was lost.
+void FinishOutput();
+
 // Commands; each returns the exit status.
 int CmdView(Args args);
 int CmdStats(Args args);

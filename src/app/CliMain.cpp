@@ -1,4 +1,5 @@
 // geolark-cli: batch use of the Geolark core.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -39,6 +40,9 @@ void Usage(std::FILE* to) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // A write past the file-size limit fails with EFBIG and is reported, rather than killing the
+  // program with nothing said.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     Usage(stderr);
     return 2;
@@ -46,22 +50,27 @@ int main(int argc, char** argv) {
   const std::string_view name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     Usage(stdout);
-    return 0;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   if (name == "--version") {
     std::printf("geolark-cli %s\n", GEOLARK_VERSION);
-    return 0;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   for (const auto& c : kCommands) {
     if (c.name != name) continue;
     try {
-      return c.run(geolark::cli::Args(argv + 2, argv + argc));
+      const int status = c.run(geolark::cli::Args(argv + 2, argv + argc));
+      // Output that did not reach its place (a full disk, a closed pipe, a file-size limit) is a
+      // failure, not a success with half a text.
+      geolark::cli::FinishOutput();
+      return status;
     } catch (const geolark::cli::UsageError& e) {
       std::fprintf(stderr, "geolark-cli %s: %s\nTry 'geolark-cli %s --help'.\n", argv[1], e.what(),
                    argv[1]);
       return 2;
     } catch (const std::exception& e) {
       std::fflush(stdout);
+      std::clearerr(stdout);
       std::fprintf(stderr, "geolark-cli %s: %s\n", argv[1], e.what());
       return 1;
     }

@@ -9,10 +9,6 @@ namespace geolark::cli {
 
 namespace {
 
-void Write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 std::string TakeLogFile(Args& args, const char* command) {
   if (args.empty() || args[0].rfind("--", 0) == 0) {
     throw UsageError(std::string("give the nav file: geolark-cli ") + command + " LOG.nav");
@@ -48,11 +44,11 @@ int CmdView(Args args) {
     const LogRecord& r = log.ViewRecord(i);
     AppendNavLine(out, r, log.TextsOf(r));
     if (out.size() > (1 << 20)) {
-      Write(out);
+      WriteOut(out);
       out.clear();
     }
   }
-  Write(out);
+  WriteOut(out);
   return 0;
 }
 
@@ -75,8 +71,8 @@ int CmdStats(Args args) {
   dm.Settings.MesureUnit = unit ? ParseUnit(*unit) : 0;
   OpenLog(dm, file, selection);
   for (const auto& line : SummaryTexts(dm.Stats, dm.Settings.MesureUnit)) {
-    std::printf("%.*s %s\n", static_cast<int>(line.caption.size()), line.caption.data(),
-                line.value.c_str());
+    PrintOut("%.*s %s\n", static_cast<int>(line.caption.size()), line.caption.data(),
+             line.value.c_str());
   }
   return 0;
 }
@@ -103,7 +99,7 @@ int CmdTree(Args args) {
     if (&node == selected) out.append(" *");
     out.push_back('\n');
   });
-  Write(out);
+  WriteOut(out);
   return 0;
 }
 

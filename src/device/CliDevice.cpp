@@ -1,6 +1,7 @@
 // geolark-cli download and purge: the device library's two calls, as the window makes them.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/CliCommon.h"
@@ -40,8 +41,8 @@ int CmdDownload(Args args) {
         "%s"
         "  --unit U     speeds in km/h, mph or knots and altitudes in metres or feet\n"
         "               (default metric)\n"
-        "  --dst H      hours added to the logger's UTC times, for instance 1 or -3.5 (default "
-        "0)\n",
+        "  --dst H      hours added to the logger's UTC times, -24 to 24, for instance 1 or -3.5\n"
+        "               (default 0)\n",
         kPortHelp);
     return 0;
   }
@@ -54,11 +55,22 @@ int CmdDownload(Args args) {
   if (dst && !ParseDecimalText(*dst, daylightSaving)) {
     throw UsageError("--dst takes hours such as 1 or -3.5, not \"" + *dst + "\"");
   }
+  if (daylightSaving < -kMaxDaylightSavingHours || daylightSaving > kMaxDaylightSavingHours) {
+    throw UsageError("--dst takes -24 to 24 hours, not \"" + *dst + "\"");
+  }
   if (args[0].size() > 255) throw UsageError("the folder name is longer than 255 characters");
+  // The folder is checked here so that the message says the folder, not the port, is at fault.
+  std::error_code ec;
+  if (!std::filesystem::exists(args[0], ec)) {
+    throw GeolarkError("Cannot download into \"" + args[0] + "\": the folder does not exist.");
+  }
+  if (!std::filesystem::is_directory(args[0], ec)) {
+    throw GeolarkError("Cannot download into \"" + args[0] + "\": it is not a folder.");
+  }
   const TDeviceLibrary library;
   const int result = library.Download(port, unit ? ParseUnit(*unit) : 0, daylightSaving, args[0]);
   if (result < 0) throw GeolarkError(DeviceResultText(result));
-  std::printf("%d%%\n", result);
+  PrintOut("%d%%\n", result);
   return 0;
 }
 
@@ -76,7 +88,7 @@ int CmdPurge(Args args) {
   const TDeviceLibrary library;
   const int result = library.Purge(port);
   if (result < 0) throw GeolarkError(DeviceResultText(result));
-  std::printf("The logger's log is erased.\n");
+  PrintOut("The logger's log is erased.\n");
   return 0;
 }
 

@@ -14,7 +14,8 @@ namespace geolark {
 std::string DeviceResultText(int result) {
   switch (result) {
     case kDeviceBadArgument:
-      return "The port number or the folder for gps_log.nav is not usable.";
+      return "The port number, the folder for gps_log.nav or the daylight-saving value (-24 to 24 "
+             "hours) is not usable.";
     case kDevicePortUnusable:
       return "The serial port does not exist or cannot be opened.";
     case kDeviceNoLogger:

@@ -15,12 +15,17 @@ inline constexpr int kMaxDeviceFolderBytes = 255;
 // percent (0..100) on success; Purge answers 0. Both answer one of these on failure.
 enum DeviceResult : int {
   kDeviceOk = 0,
-  kDeviceBadArgument = -1,     // port number out of range, folder missing or not a folder
+  kDeviceBadArgument = -1,     // port number out of range, folder missing or not a folder,
+                               // daylight-saving value not within -24..24 hours
   kDevicePortUnusable = -2,    // the port does not exist or cannot be opened
   kDeviceNoLogger = -3,        // no logger answered (on that port, or on any port for port 0)
   kDeviceTransferFailed = -4,  // the logger stopped answering, the line dropped, data stayed bad
   kDeviceFileFailed = -5,      // gps_log.nav could not be written
 };
+
+// The daylight-saving value Download takes, in hours either way; a value beyond is refused
+// (kDeviceBadArgument).
+inline constexpr double kMaxDaylightSavingHours = 24;
 
 // A sentence a user can act on for a negative result ("no logger answered ...").
 std::string DeviceResultText(int result);

@@ -40,6 +40,10 @@ int DownloadLog(int port, int unitIndex, double daylightSaving, const unsigned c
   if (!folderText || folderText[0] == 0 || !std::isfinite(daylightSaving)) {
     throw DeviceFailure(kDeviceBadArgument, "no folder or no daylight-saving value given");
   }
+  if (daylightSaving < -kMaxDaylightSavingHours || daylightSaving > kMaxDaylightSavingHours) {
+    throw DeviceFailure(kDeviceBadArgument,
+                        "the daylight-saving value is not within -24..24 hours");
+  }
   const std::string folder(reinterpret_cast<const char*>(folderText + 1), folderText[0]);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {

@@ -181,8 +181,9 @@ std::int64_t CorrectWeekRollover(std::int64_t utc) {
 std::string FixesToNav(const std::vector<LoggedFix>& fixes, int unitIndex, double daylightSaving) {
   // Seconds from 1899-12-30 (our date-time origin) to 1970-01-01.
   constexpr std::int64_t kUnixEpoch = 25569LL * 86400;
-  const std::int64_t shift =
-      std::isfinite(daylightSaving) ? std::llround(daylightSaving * 3600.0) : 0;
+  const std::int64_t shift = std::isfinite(daylightSaving)
+                                 ? std::llround(std::clamp(daylightSaving, -24.0, 24.0) * 3600.0)
+                                 : 0;
   const double speedFactor = unitIndex == 1 ? 1 / 1.609344 : unitIndex == 2 ? 1 / 1.852 : 1.0;
   const double heightFactor = (unitIndex == 1 || unitIndex == 2) ? 1 / 0.3048 : 1.0;
   const RecordTexts noTexts;

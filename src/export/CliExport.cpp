@@ -60,11 +60,14 @@ int CmdExport(Args args) {
   const int interval = TakeInterval(args);
   const Selection selection = TakeSelection(args);
   const std::string base = TakeOutput(args, kExportUsage);
+  if (!base.empty() && base.back() == '/') {
+    throw UsageError("BASE names a file, not a folder: \"" + base + "\"");
+  }
   TdmGeolark dm;
   dm.Settings.RecordInterval = interval;
   OpenLog(dm, log, selection);
   dm.ExportToFile(format, base);
-  std::printf("%s.%s\n", base.c_str(), kFormats[format - 1]);
+  PrintOut("%s.%s\n", base.c_str(), kFormats[format - 1]);
   return 0;
 }
 
@@ -75,9 +78,10 @@ int CmdKmz(Args args) {
         "Writes the view as a KMZ archive for Google Earth, as the KMZ conversion does: a Start\n"
         "placemark, one placemark for the first record, every N-th record (--interval, default\n"
         "1) and every record with a photo name, a Stop placemark and the Path (none for --poi).\n"
-        "Photos that exist are copied into the archive beside the document \"%s.kml\".\n"
+        "Photos whose FILENAME is a bare file name of a regular JPEG file are packed beside the\n"
+        "document \"%s.kml\".\n"
         "Time stamps are the log times minus H hours (--timezone, -12 to 12, default 0).\n"
-        "The temporary document and photo folder beside OUT.kmz go to the desktop trash.\n"
+        "The work is done in a private folder beside OUT.kmz, removed afterwards.\n"
         "Prints the name of the archive written.\n\n%s",
         kKmzUsage, std::string(kAppTitle).c_str(), kSelectionHelp);
     return 0;
@@ -101,7 +105,7 @@ int CmdKmz(Args args) {
   if (dm.KMZFileName.empty()) throw UsageError("give the archive's file name: " + out);
   dm.KMZProgress = 1;
   dm.ExportToKMZ(dm.AppTitle);
-  std::printf("%s\n", out.c_str());
+  PrintOut("%s\n", out.c_str());
   return 0;
 }
 

@@ -105,8 +105,9 @@ void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName
     text.clear();
     AppendFloatField(text, r, LogRecord::kSpeedNull, r.speed);
     nmea.SetSpeed(text);
-    nmea.SetNS(r.NS());
-    nmea.SetWE(r.EW());
+    // Only the hemisphere letters: any other byte (a comma, a line break) would break the sentence.
+    nmea.SetNS(r.ns == 'N' || r.ns == 'S' ? r.NS() : std::string_view());
+    nmea.SetWE(r.ew == 'E' || r.ew == 'W' ? r.EW() : std::string_view());
     nmea.AddSentences();
     if (nmea.Text().size() >= kChunk) {
       chunk.clear();
@@ -123,7 +124,7 @@ void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName
 void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileName,
               const std::string& fileName) {
   // The document is named after the chosen file without its extension, at most 255 characters.
-  TKML kml(baseFileName.substr(0, 255));
+  TKML kml(std::string(CutAtCharacter(baseFileName, 255)));
   kml.StreamTo(fileName);
   const std::size_t count = log.RecordCount();
   kml.ReservePoints(count / static_cast<std::size_t>(std::max(interval, 1)) + 1);
@@ -150,6 +151,13 @@ void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileN
 
 void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
   if (format < 1 || format > 5) return;
+  // BASE names a file: "dir/" would give the hidden file "dir/.gpx".
+  const std::size_t slash = baseFileName.rfind('/');
+  const std::string_view last = std::string_view(baseFileName).substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") {
+    throw GeolarkError("Cannot export to \"" + baseFileName +
+                       "\": the name ends in a folder; give a file name.");
+  }
   const std::string fileName = baseFileName + kExtensions[format];
   const int interval = Settings.RecordInterval;
   WalkGuard guard(CDSGeolark);

@@ -1,16 +1,29 @@
 // ExportToKMZ: the view as a KMZ archive for Google Earth: the placemark document and the photos
 // of its placemarks, packed at the archive's root.
+//
+// The deflated document and the photo copies are made in a private working folder (mkdtemp, beside
+// the archive) that nothing else can plant links or files in; a folder "~" + document name left in
+// the archive's folder by an earlier run is packed as well and removed afterwards, but only when
+// it is a real folder holding nothing but regular files: a link in its place is never followed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "export/ExportTexts.h"
+#include "export/ParallelDeflate.h"
 #include "export/Trash.h"
 #include "export/ZipArchive.h"
 #include "export/class_KMZ.h"
 #include "store/DataModuleGeolark.h"
+#include "store/SafeFile.h"
 #include "store/TextForms.h"
 
 namespace geolark {
@@ -19,37 +32,149 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Packs the document and every file of the photo folder (if there is one) at the archive's root.
-void PackArchive(const std::string& archiveName, const std::string& documentFile,
-                 const std::string& photoFolder) {
-  ZipArchive archive(archiveName);
-  archive.AddFile(fs::path(documentFile).filename().string(), documentFile,
-                  IsStoredInArchive(documentFile));
-  std::error_code ec;
-  if (fs::is_directory(photoFolder, ec)) {
-    std::vector<fs::path> photos;
-    for (const auto& entry : fs::directory_iterator(photoFolder, ec)) {
-      if (entry.is_regular_file(ec)) photos.push_back(entry.path());
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// The private working folder: removed with everything in it however the conversion ends.
+class WorkFolder {
+ public:
+  WorkFolder(const std::string& besideFolder, const std::string& documentName) {
+    std::string pattern = besideFolder + ".~" + documentName + ".XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      const std::string shown = besideFolder.empty() ? std::string(".") : besideFolder;
+      throw GeolarkError("Cannot convert to KMZ in \"" + shown + "\": " + std::strerror(errno) +
+                         ".");
     }
-    std::sort(photos.begin(), photos.end());
-    for (const auto& photo : photos) {
-      const std::string name = photo.filename().string();
-      archive.AddFile(name, photo.string(), IsStoredInArchive(name));
+    path_ = pattern;
+    std::string cause;
+    photos_ = OpenOwnFolder(path_ + "/photos", cause);
+    if (!photos_) {
+      Remove();
+      throw GeolarkError("Cannot convert to KMZ: cannot make \"" + path_ + "/photos\": " + cause +
+                         ".");
     }
   }
+  ~WorkFolder() { Remove(); }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string PhotoPath() const { return path_ + "/photos"; }
+  int Photos() const { return photos_.get(); }
+
+ private:
+  void Remove() {
+    photos_ = FileHandle();
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);  // links inside are removed, not followed
+  }
+
+  std::string path_;
+  FileHandle photos_;
+};
+
+// A folder "~" + document name left from an earlier run, opened only when it is a real folder.
+struct LeftOverFolder {
+  std::string path;
+  FileHandle folder;
+  struct stat identity {};
+};
+
+LeftOverFolder OpenLeftOver(const std::string& path) {
+  LeftOverFolder left;
+  left.path = path;
+  left.folder = FileHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (left.folder && ::fstat(left.folder.get(), &left.identity) != 0) left.folder = FileHandle();
+  return left;
+}
+
+// Removes the left-over folder (to the desktop trash) when it is still the folder that was packed
+// and holds nothing but regular files; otherwise it stays as it is.
+void RemoveLeftOver(const LeftOverFolder& left) {
+  if (!left.folder) return;
+  bool others = false;
+  RegularFilesIn(left.folder.get(), &others);
+  struct stat now {};
+  if (others || ::lstat(left.path.c_str(), &now) != 0 || !S_ISDIR(now.st_mode) ||
+      now.st_dev != left.identity.st_dev || now.st_ino != left.identity.st_ino) {
+    return;
+  }
+  MoveToTrash(left.path);
+}
+
+// Packs the document and every photo copy at the archive's root; a photo never takes the
+// document's name.
+void PackArchive(const std::string& archiveName, const std::string& deflatedFile,
+                 const ParallelDeflate& document, const std::string& documentEntry,
+                 const WorkFolder& work) {
+  ZipArchive archive(archiveName);
+  archive.AddDeflated(documentEntry, deflatedFile, document.Size(), document.Crc());
+  for (const auto& name : RegularFilesIn(work.Photos())) {
+    if (name.rfind(".geolark-copy-", 0) == 0) continue;  // a copy that did not finish
+    if (SameNameIgnoringCase(name, documentEntry)) continue;
+    archive.AddFile(XmlCharacters(name), work.PhotoPath() + "/" + name, IsStoredInArchive(name));
+  }
   archive.Commit();
+}
+
+void CheckArchiveName(const std::string& folder, const std::string& fileName) {
+  const std::string full = folder + fileName;
+  if (fileName.empty() || fileName == "." || fileName == ".." ||
+      fileName.find('/') != std::string::npos) {
+    throw GeolarkError("Cannot write the archive \"" + full +
+                       "\": give a file name, not a folder.");
+  }
+  struct stat st {};
+  if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    throw GeolarkError("Cannot write the archive \"" + full + "\": it is a folder.");
+  }
+  if (!folder.empty()) {
+    if (::stat(folder.c_str(), &st) != 0) {
+      throw GeolarkError("Cannot write the archive \"" + full + "\": the folder \"" + folder +
+                         "\" " + (errno == ENOENT ? "does not exist" : std::strerror(errno)) + ".");
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      throw GeolarkError("Cannot write the archive \"" + full + "\": \"" + folder +
+                         "\" is not a folder.");
+    }
+  }
 }
 
 }  // namespace
 
 void TdmGeolark::ExportToKMZ(const std::string& documentName) {
-  TKMZ kmz(documentName);
+  CheckArchiveName(KMZFolder, KMZFileName);
   // Storing RecordInterval and TimeZoneDifferent belongs to the settings storage of the caller.
   const int interval = Settings.RecordInterval;
   const DateTime zoneShift = static_cast<DateTime>(Settings.TimeZoneDifferent) * 3600;
-  const std::string photoFolder = KMZFolder + "~" + documentName;
-  const std::string documentFile = KMZFolder + documentName + ".kml";
+  const std::string documentEntry = documentName + ".kml";
 
+  WorkFolder work(KMZFolder, documentName);
+  // Named in messages only: the document is never a file of its own.
+  const std::string documentFile = work.Path() + "/" + documentEntry;
+  // Files left by an earlier run are packed too; the walk's copies replace those of their name.
+  const LeftOverFolder leftOver = OpenLeftOver(KMZFolder + "~" + documentName);
+  if (leftOver.folder) {
+    for (const auto& name : RegularFilesIn(leftOver.folder.get())) {
+      CopyRegularFileInto(leftOver.path + "/" + name, work.Photos(), name, false);
+    }
+  }
+
+  // The document is deflated (at level 9, on every processor) as it is written, into a working
+  // file that goes into the archive as it is: the text itself is never held or stored whole.
+  const std::string deflatedFile = work.Path() + "/document.deflate";
+  const FileHandle deflated(
+      ::open(deflatedFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!deflated) {
+    throw GeolarkError("Cannot write \"" + documentFile + "\": " + std::strerror(errno) + ".");
+  }
+  ParallelDeflate deflater(deflated.get(), documentFile, 9);
+  TKMZ kmz(documentName);
+  kmz.StreamTo([&deflater](std::string_view text) { deflater.Write(text); });
   std::exception_ptr failure;
   const std::size_t recNo = CDSGeolark.RecNo();
   CDSGeolark.DisableControls();
@@ -57,7 +182,6 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
     kmz.IsLandMark = FilterType < 0;
     const std::size_t count = CDSGeolark.RecordCount();
     std::int64_t placemarks = 0;
-    std::string text;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t n = i + 1;
       try {
@@ -71,39 +195,37 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
           kmz.SeqNo = std::to_string(placemarks);
           kmz.Latitude = FloatToText(r.SignedLatitude());
           kmz.Longitude = FloatToText(r.SignedLongitude());
+          // A null altitude reads as 0.
           kmz.Altitude.clear();
-          AppendIntegerField(kmz.Altitude, r, LogRecord::kAltitudeNull, r.altitude);
-          kmz.Speed = static_cast<std::int32_t>(RoundHalfEven(r.speed));
+          AppendInteger(kmz.Altitude, r.altitude);
+          kmz.Speed = SpeedToInt32(r.speed);
           kmz.StartName = FormatNavDateTime(r.dateTime);
           kmz.Name =
               kmz.StartName + " Altitude: " + kmz.Altitude + " Speed: " + std::to_string(kmz.Speed);
           kmz.TimeStamp.clear();
           AppendIsoDateTime(kmz.TimeStamp, r.dateTime - zoneShift);
           kmz.PicName = t.filename;
-          std::error_code ec;
-          kmz.withPic = !kmz.PicName.empty() && fs::exists(PhotoFullPath(t), ec);
-          if (kmz.withPic) {
-            // A copy that fails is not reported: the balloon then shows no picture.
-            fs::create_directory(photoFolder, ec);
-            fs::copy_file(PhotoFullPath(t), fs::path(photoFolder) / kmz.PicName,
-                          fs::copy_options::overwrite_existing, ec);
-          }
+          // Only a bare file name that is not the document's own names a photo, and only a
+          // regular JPEG file is copied; a copy that fails leaves the placemark without picture.
+          kmz.withPic = IsBareFileName(kmz.PicName) &&
+                        !SameNameIgnoringCase(kmz.PicName, documentEntry) &&
+                        CopyJpegInto(PhotoFullPath(t), work.Photos(), kmz.PicName);
           kmz.AddPlacemark();
         }
+      } catch (const GeolarkError&) {
+        throw;  // the document cannot be written
       } catch (const std::exception&) {
         // An error while handling one record is ignored; the record counts as handled.
       }
       KMZProgress.fetch_add(1, std::memory_order_relaxed);
     }
-    kmz.SaveToFile(documentFile);
-    PackArchive(KMZFolder + KMZFileName, documentFile, photoFolder);
+    kmz.EndStream();
+    deflater.Finish();
+    PackArchive(KMZFolder + KMZFileName, deflatedFile, deflater, documentEntry, work);
+    RemoveLeftOver(leftOver);
   } catch (...) {
     failure = std::current_exception();
   }
-  // The temporary files go, also after a failure.
-  std::error_code ec;
-  if (fs::exists(photoFolder, ec)) MoveToTrash(photoFolder);
-  if (fs::exists(documentFile, ec)) MoveToTrash(documentFile);
   if (recNo > 0) CDSGeolark.MoveTo(recNo);
   CDSGeolark.EnableControls();
   if (failure) std::rethrow_exception(failure);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "store/AtomicFile.h"
+#include "store/TextForms.h"
 
 namespace geolark {
 
@@ -33,7 +34,41 @@ void Indent(std::string& out, std::size_t depth) {
 
 }  // namespace
 
+namespace {
+
+// Whether `text` holds a byte that XmlCharacters may change: a non-ASCII byte or a control
+// character other than tab, LF and CR.
+bool NeedsXmlCharacters(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, 8);
+    // A byte at or above 0x80, or below 0x20.
+    if ((w & kHigh) != 0 || ((w - kOnes * 0x20) & ~w & kHigh) != 0) break;
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AppendXmlEscaped(std::string& out, std::string_view text) {
+  if (NeedsXmlCharacters(text)) {
+    // Bytes that are not UTF-8, or characters XML cannot hold, would make the document invalid.
+    const std::string characters = XmlCharacters(text);
+    AppendXmlEscapedCharacters(out, characters);
+    return;
+  }
+  AppendXmlEscapedCharacters(out, text);
+}
+
+void AppendXmlEscapedCharacters(std::string& out, std::string_view text) {
   // Most texts hold none of the five characters: find the next one with a table, copy runs.
   static constexpr auto kSpecial = [] {
     std::array<bool, 256> t{};
@@ -197,11 +232,11 @@ void TXmlDocument::RenderOpening(const XmlElement& e, std::size_t depth, std::st
     out.push_back('"');
   }
   out.push_back('>');
-  if (&out == &out_ && file_ && e.value_.size() >= kChunk) {
+  if (&out == &out_ && Streaming() && e.value_.size() >= kChunk) {
     // A large value (a long track's coordinates) goes to the file in pieces through the buffer
     // already in use, rather than through a second copy of its own size.
     for (std::size_t at = 0; at < e.value_.size(); at += kChunk) {
-      file_->Write(out);
+      Emit(out);
       out.clear();
       const std::string_view piece = std::string_view(e.value_).substr(at, kChunk);
       if (e.raw_) {
@@ -243,14 +278,36 @@ void TXmlDocument::Render(const XmlElement& e, std::size_t depth, std::string& o
   out.append(">\r\n");
 }
 
-void TXmlDocument::StreamTo(const std::string& fileName) {
-  if (file_ || saved_) throw std::logic_error("XML document is already bound to a file");
-  file_.emplace(fileName);
+void TXmlDocument::StreamTo(const std::string& fileName, bool syncToDisk) {
+  if (Streaming() || saved_) throw std::logic_error("XML document is already bound to a file");
+  file_.emplace(fileName, syncToDisk);
+}
+
+void TXmlDocument::StreamTo(std::function<void(std::string_view)> sink) {
+  if (Streaming() || saved_) throw std::logic_error("XML document is already bound to a file");
+  sink_ = std::move(sink);
+}
+
+void TXmlDocument::EndStream() {
+  if (!sink_) throw std::logic_error("XML document is not streamed to a sink");
+  Render(*root_, 0, out_);
+  Emit(out_);
+  out_.clear();
+  saved_ = true;
+  sink_ = nullptr;
+}
+
+void TXmlDocument::Emit(std::string_view text) const {
+  if (file_) {
+    file_->Write(text);
+  } else {
+    sink_(text);
+  }
 }
 
 void TXmlDocument::SpillIfLarge() {
-  if (file_ && out_.size() >= kChunk) {
-    file_->Write(out_);
+  if (Streaming() && out_.size() >= kChunk) {
+    Emit(out_);
     out_.clear();
   }
 }
@@ -290,7 +347,7 @@ void TXmlDocument::Flush(XmlElement& element) {
 }
 
 std::string TXmlDocument::SaveToString() const {
-  if (file_ || saved_) throw std::logic_error("XML document was streamed to a file");
+  if (Streaming() || saved_) throw std::logic_error("XML document was streamed to a file");
   std::string text = out_;
   Render(*root_, 0, text);
   return text;
@@ -298,6 +355,7 @@ std::string TXmlDocument::SaveToString() const {
 
 void TXmlDocument::SaveToFile(const std::string& fileName) {
   if (saved_) throw std::logic_error("XML document was streamed to a file and saved");
+  if (sink_) throw std::logic_error("XML document is streamed to a sink: EndStream ends it");
   if (file_) {
     if (file_->FileName() != fileName) {
       throw std::logic_error("XML document is streamed to another file than " + fileName);

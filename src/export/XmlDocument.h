@@ -7,7 +7,7 @@
 //     the closing tag on a line of its own; with text only: <a>text</a> on one line; with neither
 //     (other than the root): <a x="1"/>;
 //   - attributes in the order written; & < > ' " escaped as entities (raw texts excepted);
-//   - UTF-8 without byte-order mark (texts are written as given).
+//   - UTF-8 without byte-order mark (texts that are not UTF-8 are read as Windows-1252).
 //
 // Large documents are streamed: Flush(e) declares `e` and everything before it in document order
 // finished, renders it into the text buffer and frees it; with StreamTo(file) the buffer goes to
@@ -16,6 +16,7 @@
 // whose element was flushed) is a programming fault and throws std::logic_error.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,7 +86,12 @@ class TXmlDocument {
 
   // Sends the rendered text to `fileName` (through a temporary file beside it) as it is produced;
   // SaveToFile must then name the same file. Throws GeolarkError when the file cannot be created.
-  void StreamTo(const std::string& fileName);
+  // `syncToDisk` false skips the flush to disk at the end (a temporary document).
+  void StreamTo(const std::string& fileName, bool syncToDisk = true);
+  // Sends the rendered text to `sink` instead, in pieces; EndStream renders the rest.
+  void StreamTo(std::function<void(std::string_view)> sink);
+  void EndStream();
+  bool Streaming() const { return file_.has_value() || static_cast<bool>(sink_); }
   // Renders `element` (not the root) and everything before it in document order, and frees
   // them; references to them are invalid afterwards.
   void Flush(XmlElement& element);
@@ -103,6 +109,7 @@ class TXmlDocument {
   void RenderOpening(const XmlElement& e, std::size_t depth, std::string& out) const;
   void Render(const XmlElement& e, std::size_t depth, std::string& out) const;
   void SpillIfLarge();
+  void Emit(std::string_view text) const;
 
   std::vector<std::unique_ptr<XmlElement>> all_;  // every element ever made (owned)
   std::vector<XmlElement*> free_;                 // released elements, reused with their buffers
@@ -110,11 +117,16 @@ class TXmlDocument {
   std::string out_;                               // rendered text not yet written
   // The file a streamed document goes to; rendering (a const walk) may write to it.
   mutable std::optional<AtomicFileWriter> file_;
+  std::function<void(std::string_view)> sink_;
   std::vector<XmlElement*> flushPath_;
   bool saved_ = false;
 };
 
-// Appends `text` with & < > ' " written as entities.
+// Appends `text` with & < > ' " written as entities. Text that is not UTF-8 is read as
+// Windows-1252, and characters XML cannot hold are written as U+FFFD (XmlCharacters), so that the
+// document stays well-formed.
 void AppendXmlEscaped(std::string& out, std::string_view text);
+// The same for text already fit for XML (the entities only).
+void AppendXmlEscapedCharacters(std::string& out, std::string_view text);
 
 }  // namespace geolark

@@ -3,6 +3,7 @@
 // successful Commit() is discarded and an earlier file of that name stays as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ class ZipArchive {
   // Adds the file `sourcePath` as the entry `entryName` (read when the archive is written),
   // stored when `store` is set, else deflated at level 9.
   void AddFile(const std::string& entryName, const std::string& sourcePath, bool store);
+  // Adds the file `deflatedPath`, which already holds a raw deflate stream (made at the maximum
+  // level) of `size` bytes with the CRC-32 `crc`, as the entry `entryName`, copied as it is.
+  void AddDeflated(const std::string& entryName, const std::string& deflatedPath,
+                   std::uint64_t size, std::uint32_t crc);
   void Commit();
 
   const std::string& FileName() const { return fileName_; }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "export/class_KML.h"
+#include "store/TextForms.h"
 
 namespace geolark {
 
@@ -13,6 +14,54 @@ constexpr std::string_view kStyleMapText =
     "\r<icon xlink:href=\"root://icons/bitmap-4.png?x=128&amp;y=0&amp;w=32&amp;h=32\">\r"
     "  root://icons/bitmap-4.png?x=128&amp;y=0&amp;w=32&amp;h=32\r</icon>\r";
 static_assert(kStyleMapText.size() == 147);
+
+// The photo's address in the balloon: a relative address inside a single-quoted HTML attribute
+// inside CDATA. Characters that would end the attribute, open markup or change the address's
+// meaning are escaped; with '>' escaped, "]]>" cannot end the CDATA section early.
+std::string BalloonImageSource(std::string_view picName) {
+  std::string out;
+  for (const char c : XmlCharacters(picName)) {
+    switch (c) {
+      case '&':
+        out.append("&amp;");
+        break;
+      case '<':
+        out.append("&lt;");
+        break;
+      case '>':
+        out.append("&gt;");
+        break;
+      case '\'':
+        out.append("&#39;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '%':
+        out.append("%25");
+        break;
+      case '#':
+        out.append("%23");
+        break;
+      case '?':
+        out.append("%3F");
+        break;
+      case '\t':
+        out.append("%09");
+        break;
+      case '\n':
+        out.append("%0A");
+        break;
+      case '\r':
+        out.append("%0D");
+        break;
+      default:
+        out.push_back(c);
+        break;
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -58,7 +107,7 @@ void TKMZ::AddLook(XmlElement& placemark, const char* x, const char* y) {
   if (withPic) {
     placemark.AddChild("description")
         .SetRawValue("<![CDATA[<br/><table width='400'><tr><td></td></tr><tr><td><img src='" +
-                     PicName + "' width='400'></td></tr></table>]]>");
+                     BalloonImageSource(PicName) + "' width='400'></td></tr></table>]]>");
     placemark.AddChild("Style")
         .AddChild("IconStyle")
         .AddChild("Icon")
@@ -122,9 +171,15 @@ void TKMZ::AddPlacemark() {
       styleUrl.SetValue("#lineStyle");
       path.AddChild("MultiGeometry")
           .AddChild("LineString")
-          .WriteChildValue("coordinates", PathCoordinates);
+          .AddChild("coordinates")
+          .MoveValueFrom(PathCoordinates);
       PathGenerated = true;
     }
+  }
+  // A streamed document writes each finished placemark out and forgets it.
+  if (Streaming() && placemark_) {
+    Flush(*placemark_);
+    placemark_ = nullptr;
   }
 }
 

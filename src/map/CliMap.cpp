@@ -92,7 +92,7 @@ int CmdMap(Args args) {
   CliMapHost host(folder, width, height);
   dm.MakeGoogleMap(host);
   dm.ExportToFile(3, folder + "/gmap");
-  std::printf("%s\n", MapURL(folder).c_str());
+  PrintOut("%s\n", MapURL(folder).c_str());
   return 0;
 }
 

@@ -1,4 +1,6 @@
 // The map page pass over the view: gmap.html, the photo copies in TempPhoto and the charts.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -7,6 +9,7 @@
 #include "map/MapPageHost.h"
 #include "map/class_MAP.h"
 #include "store/DataModuleGeolark.h"
+#include "store/SafeFile.h"
 #include "store/TextForms.h"
 
 namespace geolark {
@@ -14,31 +17,18 @@ namespace geolark {
 namespace fs = std::filesystem;
 
 void DeleteAllFilesWithinDirectory(const std::string& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    const std::string name = p.filename().string();
-    if (name.empty() || name.front() == '.') continue;  // hidden
-    std::error_code sec;
-    if (!fs::is_regular_file(it->symlink_status(sec)) || sec) continue;  // ordinary files only
-    fs::remove(p, sec);
-  }
+  // A link in the folder's place is not followed: the files it leads to are not ours.
+  const FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir) RemoveRegularFilesIn(dir.get(), /*keepHidden=*/true);
 }
 
 bool CopyFileBeside(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  if (!fs::is_regular_file(from, ec)) return false;
-  const std::string temp = to + ".part";
-  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  fs::rename(temp, to, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  const std::size_t slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash);
+  const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+  const FileHandle dir(
+      ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir && CopyRegularFileInto(from, dir.get(), name, /*requireJpeg=*/false);
 }
 
 void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
@@ -58,13 +48,13 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
   host.BeginCharts();
   host.StartGauge(ds.RecordCount());
 
+  // TempPhoto is ours: a link in its place is replaced by a real folder (what it points to is
+  // left alone), and only the regular files directly inside are removed.
   const std::string photoFolder = folder + "/TempPhoto";
-  std::error_code ec;
-  if (fs::is_directory(photoFolder, ec)) {
-    DeleteAllFilesWithinDirectory(photoFolder);
-  } else {
-    fs::create_directory(photoFolder, ec);  // a failure shows as missing copies
-  }
+  std::string cause;
+  const FileHandle photoDir =
+      OpenOwnFolder(photoFolder, cause);  // a failure shows as missing copies
+  if (photoDir) RemoveRegularFilesIn(photoDir.get(), /*keepHidden=*/true);
 
   ds.DisableControls();
   release.ds = &ds;
@@ -91,7 +81,11 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
       std::string copy = photoFolder + "/";
       AppendInteger(copy, n);
       copy += ".jpg";
-      CopyFileBeside(photo, copy);  // a photo that cannot be copied keeps its marker
+      // Only a bare file name names a photo, and only a regular JPEG file is copied (under a
+      // fresh name, renamed into place); a photo that is not copied keeps its marker.
+      if (photoDir && IsBareFileName(texts.filename)) {
+        CopyJpegInto(photo, photoDir.get(), copy.substr(photoFolder.size() + 1));
+      }
       page.SetPhotoPath(copy);
       page.WritePhotoMarker();
     }
@@ -107,6 +101,7 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
 
   // The page names PolylineEncoder.js relatively: bring the installed one beside it.
   const std::string encoder = folder + "/" + kPolylineEncoderName;
+  std::error_code ec;
   if (!fs::exists(encoder, ec)) {
     const std::string layer = BundledLayerFolder();
     if (!layer.empty()) CopyFileBeside(layer + "/" + kPolylineEncoderName, encoder);

@@ -96,7 +96,7 @@ int CmdGeotag(Args args) {
   std::string failure;
   try {
     dm.PhotoGPSMapping(photos, [&](std::size_t i, const TPhotoPlacement& p) {
-      std::printf("%s: %s\n", args[i].c_str(), Describe(p).c_str());
+      PrintOut("%s: %s\n", args[i].c_str(), Describe(p).c_str());
     });
   } catch (const GeolarkError& e) {
     failure = e.what();

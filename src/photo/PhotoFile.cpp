@@ -12,6 +12,7 @@
 
 #include "store/AtomicFileWriter.h"
 #include "store/NavFile.h"
+#include "store/SafeFile.h"
 
 namespace geolark {
 
@@ -24,13 +25,14 @@ namespace {
 }  // namespace
 
 std::string ReadPhotoFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail("open", path, std::strerror(errno));
+  // Only a regular file: a FIFO named like a photo would block, a device never end.
+  std::string cause;
+  FileHandle file = OpenRegularFile(path, cause);
+  if (!file) Fail("open", path, cause);
+  const int fd = file.release();
   std::string content;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    content.reserve(static_cast<std::size_t>(st.st_size));
-  }
+  if (::fstat(fd, &st) == 0) content.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -141,9 +141,11 @@ class TdmGeolark {
 
   // KMZ conversion (src/export): writes the view as the archive KMZFolder + KMZFileName (the
   // folder with its trailing separator), with the document documentName + ".kml" and the photos
-  // of its placemarks; the temporary document and photo folder "~" + documentName go to the
-  // desktop trash afterwards. The archive is written completely or not at all; its errors and
-  // those of the document throw GeolarkError. KMZProgress (1 + records handled; the caller sets
+  // of its placemarks (bare FILENAMEs of regular JPEG files), made in a private working folder
+  // that is removed afterwards. A folder "~" + documentName left by an earlier run is packed too
+  // and then goes to the desktop trash, when it is a real folder of regular files only. The
+  // archive is written completely or not at all; its errors and those of the document throw
+  // GeolarkError. KMZProgress (1 + records handled; the caller sets
   // it to 1 first) may be read from another thread while the conversion runs.
   void ExportToKMZ(const std::string& documentName);
   std::string KMZFolder;

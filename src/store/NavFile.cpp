@@ -1,5 +1,8 @@
 #include "store/NavFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -7,7 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
+#include "store/SafeFile.h"
 #include "store/TextForms.h"
 
 namespace geolark {
@@ -233,12 +238,32 @@ std::string ParseNavText(std::string_view column, std::size_t width) {
   return out;
 }
 
+namespace {
+
+// An upper bound of the records in nav text: the lines that hold something. Empty lines (a run of
+// line ends) count for nothing, so that a file of blank lines reserves no memory.
+std::size_t CountFilledLines(std::string_view content) {
+  std::size_t lines = 0;
+  bool filled = false;
+  for (const char c : content) {
+    if (c == '\r' || c == '\n') {
+      if (filled) ++lines;
+      filled = false;
+    } else {
+      filled = true;
+    }
+  }
+  return lines + (filled ? 1 : 0);
+}
+
+}  // namespace
+
 LogData ParseNav(std::string_view content, const std::string& fileName) {
+  // A UTF-8 byte-order mark before the first line is no part of the first date-time.
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   LogData data;
-  // Every record ends a line: reserving for the line count avoids growing a large vector twice.
-  const auto lf = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
-  const auto cr = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\r'));
-  data.records.reserve(std::max(lf, cr) + 1);
+  // Reserving for the records found avoids growing a large vector twice.
+  data.records.reserve(CountFilledLines(content));
   NavParser parser(data, fileName);
   SplitLines(content,
              [&](std::string_view line, std::size_t number) { parser.ParseLine(line, number); });
@@ -246,28 +271,38 @@ LogData ParseNav(std::string_view content, const std::string& fileName) {
 }
 
 LogData ReadNavFile(const std::string& fileName) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
+  // Only a regular file is read: a FIFO would block and a device such as /dev/zero never end.
+  std::string cause;
+  const FileHandle file = OpenRegularFile(fileName, cause);
   if (!file) {
     if (errno == ENOENT) return LogData{};
-    throw GeolarkError("Cannot open \"" + fileName + "\": " + std::strerror(errno) + ".");
+    throw GeolarkError("Cannot load \"" + fileName + "\": " + cause + ".");
   }
-  std::string content;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > 0) content.reserve(static_cast<std::size_t>(size));
-    std::fseek(file.get(), 0, SEEK_SET);
+  try {
+    std::string content;
+    struct stat st {};
+    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) {
+      content.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char chunk[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw GeolarkError("Cannot read \"" + fileName + "\" to its end: " + std::strerror(errno) +
+                           ".");
+      }
+      content.append(chunk, static_cast<std::size_t>(got));
+    }
+    return ParseNav(content, fileName);
+  } catch (const std::bad_alloc&) {
+    throw GeolarkError("Cannot load \"" + fileName +
+                       "\": there is not enough memory for a log of this size.");
+  } catch (const std::length_error&) {
+    throw GeolarkError("Cannot load \"" + fileName +
+                       "\": there is not enough memory for a log of this size.");
   }
-  char chunk[1 << 16];
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof(chunk), file.get());
-    content.append(chunk, got);
-    if (got < sizeof(chunk)) break;
-  }
-  if (std::ferror(file.get())) {
-    throw GeolarkError("Cannot read \"" + fileName + "\" to its end: " + std::strerror(errno) +
-                       ".");
-  }
-  return ParseNav(content, fileName);
 }
 
 void AppendNavText(std::string& out, std::string_view text) {

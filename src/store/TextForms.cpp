@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace geolark {
 
@@ -153,27 +154,54 @@ bool ParseDecimalText(std::string_view text, double& value) {
   return true;
 }
 
-std::string DecodeLogText(std::string_view bytes) {
-  // Valid UTF-8 passes unchanged.
+std::int32_t SpeedToInt32(double speed) {
+  if (std::isnan(speed)) return 0;
+  const double rounded = RoundHalfEven(speed);
+  if (rounded <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  if (rounded >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(rounded);
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
   std::size_t i = 0;
-  bool valid = true;
-  while (i < bytes.size() && valid) {
+  const std::size_t n = bytes.size();
+  while (i < n) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = c < 0x80         ? 1
-                      : (c >> 5) == 6  ? 2
-                      : (c >> 4) == 14 ? 3
-                      : (c >> 3) == 30 ? 4
-                                       : 0;
-    if (len == 0 || i + len > bytes.size()) {
-      valid = false;
-      break;
+    if (c < 0x80) {
+      ++i;
+      continue;
     }
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) valid = false;
+    std::size_t len = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
     }
-    if (len == 2 && c < 0xC2) valid = false;
+    if (i + len > n) return false;
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < len; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
     i += len;
   }
+  return true;
+}
+
+std::string DecodeLogText(std::string_view bytes) {
+  // Valid UTF-8 passes unchanged.
+  const bool valid = IsValidUtf8(bytes);
   if (valid) return std::string(bytes);
   static constexpr char16_t kCp1252High[32] = {
       0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -197,6 +225,42 @@ std::string DecodeLogText(std::string_view bytes) {
     }
   }
   return out;
+}
+
+}  // namespace geolark
+
+namespace geolark {
+
+std::string XmlCharacters(std::string_view bytes) {
+  std::string text = DecodeLogText(bytes);
+  // Characters XML 1.0 does not allow: C0 controls other than tab, LF and CR, and U+FFFE, U+FFFF.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      out.append("\xEF\xBF\xBD");
+    } else if (c == 0xEF && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
+                static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
+      out.append("\xEF\xBF\xBD");
+      i += 2;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t cut = maxBytes;
+  // Back to the start of the character that would be cut (at most three continuation bytes).
+  for (int k = 0; k < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++k) {
+    --cut;
+  }
+  return text.substr(0, cut);
 }
 
 }  // namespace geolark

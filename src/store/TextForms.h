@@ -17,6 +17,9 @@ void AppendInteger(std::string& out, std::int64_t value);
 
 // Nearest integer, halves to the even neighbour (59.5 and 60.5 both give 60).
 double RoundHalfEven(double value);
+// A speed as a whole 32-bit number: rounded halves to even, held to the 32-bit range (a speed
+// beyond it gives the nearest end; NaN gives 0).
+std::int32_t SpeedToInt32(double speed);
 // Nearest multiple of 10^-decimals, halves to even, judged on the decimal digits of the value.
 double RoundHalfEvenTo(double value, int decimals);
 
@@ -26,5 +29,13 @@ bool ParseDecimalText(std::string_view text, double& value);
 
 // Decodes single-byte log text for display: UTF-8 when it is valid UTF-8, else Windows-1252.
 std::string DecodeLogText(std::string_view bytes);
+// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or code points beyond
+// U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+// Text fit for an XML document: decoded as DecodeLogText does, with the characters XML cannot
+// hold (control characters other than tab, LF and CR; U+FFFE, U+FFFF) as U+FFFD.
+std::string XmlCharacters(std::string_view bytes);
+// `text` cut to at most `maxBytes` bytes, never inside a UTF-8 character.
+std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes);
 
 }  // namespace geolark

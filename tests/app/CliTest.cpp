@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "CliRun.h"
 
 namespace geolark::test {
@@ -67,6 +71,50 @@ TEST(Cli, ErrorsNameTheCauseAndFail) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args;
   }
+}
+
+// Output that does not reach its place, names that are folders, inputs that are not files and
+// values out of range: each fails with a message naming the argument or file and the cause.
+TEST(Cli, HostileArgumentsFailWithAMessage) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(GEOLARK_BUILD_DIR) / "artifacts" / "cli-hostile";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder.kmz");
+  const std::string fifo = (dir / "log.nav").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string nav = DataFile("sample.nav");
+  const std::string d = dir.string();
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"view " + nav + " >/dev/full", 1, "Cannot write the output: No space left on device."},
+      {"stats " + nav + " >/dev/full", 1, "Cannot write the output: No space left on device."},
+      {"tree " + nav + " >/dev/full", 1, "Cannot write the output: No space left on device."},
+      {"export " + nav + " --format nav " + d + "/x >/dev/full", 1, "Cannot write the output"},
+      {"export " + nav + " --format gpx " + d + "/", 2, "BASE names a file, not a folder"},
+      {"kmz " + nav + " " + d + "/folder.kmz", 1,
+       "Cannot write the archive \"" + d + "/folder.kmz\": it is a folder."},
+      {"kmz " + nav + " " + d + "/missing/x.kmz", 1, "\"" + d + "/missing/\" does not exist."},
+      {"view " + fifo, 1, "Cannot load \"" + fifo + "\": it is not a regular file."},
+      {"view /dev/zero", 1, "Cannot load \"/dev/zero\": it is not a regular file."},
+      {"download " + d + "/missing", 1,
+       "Cannot download into \"" + d + "/missing\": the folder does not exist."},
+      {"download " + nav, 1, "Cannot download into \"" + nav + "\": it is not a folder."},
+      {"download --dst 1e9 " + d, 2, "--dst takes -24 to 24 hours, not \"1e9\""},
+      {"download --dst -24.5 " + d, 2, "--dst takes -24 to 24 hours"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  // Nothing was made for the refused names, and the FIFO was never waited on.
+  EXPECT_FALSE(fs::exists(dir / ".gpx"));
+  EXPECT_TRUE(fs::is_empty(dir / "folder.kmz"));
+  fs::remove_all(dir);
 }
 
 TEST(Cli, EveryCommandExplainsItself) {

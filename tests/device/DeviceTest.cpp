@@ -379,6 +379,10 @@ TEST_F(DeviceTest, BadArgumentsAndPortsFailBeforeReadingTheLogger) {
   EXPECT_EQ(Library().Download(-1, 0, 0, folder_.string()), kDeviceBadArgument);
   EXPECT_EQ(Library().Download(3, 0, 0, (folder_ / "missing").string()), kDeviceBadArgument);
   EXPECT_EQ(Library().Download(3, 0, 0, ""), kDeviceBadArgument);
+  // Daylight-saving values beyond a day would write dates that read back as null.
+  for (const double dst : {24.5, -25.0, 1e9, -1e300}) {
+    EXPECT_EQ(Library().Download(3, 0, dst, folder_.string()), kDeviceBadArgument) << dst;
+  }
   EXPECT_EQ(logger.ReadRequests(), 0);
   ExpectPreviousKept();
 }

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "ExportTestUtil.h"
@@ -155,6 +156,63 @@ TEST(ExportToFile, AFailedWriteLeavesTheEarlierFileAndNoTemporary) {
   }
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"plain", "t1.nav", "t2.csv", "t3.gpx", "t4.nmea", "t5.kml"}));
+}
+
+TEST(ExportToFile, HostileNamesAndFieldsKeepTheFilesWellFormed) {
+  TempDir dir;
+  TdmGeolark dm;
+  // EW and NS hold what a quoted column gave them: a comma, a line break, a lower-case letter.
+  test::LoadNavText(dm,
+                    "2009/05/12 14:03:01,121.5,\",\",25.5,\"\n\",10,5,1,3,,,\r\n"
+                    "2009/05/12 14:03:02,121.5,w,25.5,s,10,5,1,3,,,\r\n"
+                    "2009/05/12 14:03:03,121.5,W,25.5,S,10,5,1,3,,,\r\n");
+  const std::string base = dir / "t";
+  dm.ExportToFile(4, base);
+  const std::string nmea = test::ReadText(base + ".nmea");
+  // Three sentences a record, none broken, each kind with the same fields; only the third
+  // record's letters are written.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = nmea.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(nmea.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 9u) << nmea;
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','),
+              std::count(lines[i % 3].begin(), lines[i % 3].end(), ','))
+        << lines[i];
+    EXPECT_EQ(lines[i].find('\n'), std::string::npos);
+  }
+  EXPECT_EQ(lines[0].find(",S,"), std::string::npos);
+  EXPECT_EQ(lines[3].find(",s,"), std::string::npos);
+  EXPECT_NE(lines[6].find(",S,"), std::string::npos);
+  EXPECT_NE(lines[6].find(",W,"), std::string::npos);
+
+  // The KML document is named after the base name, cut at 255 bytes but never inside a
+  // character; control characters in it do not make the document invalid.
+  const std::string prefix = dir.path().string() + "/";
+  const std::string fill(254 - prefix.size(), 'a');
+  const std::string kmlBase = prefix + fill + "\xc3\xa9\x01x";
+  dm.ExportToFile(5, kmlBase);
+  const std::string kml = test::ReadText(kmlBase + ".kml");
+  EXPECT_NE(kml.find("<name>" + prefix + fill + "</name>"), std::string::npos);
+  int status = -1;
+  test::Run("xmllint --noout '" + kmlBase + ".kml' 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  dm.ExportToFile(5, dir / "\x01\xff");
+  test::Run("xmllint --noout '" + (dir / "\x01\xff") + ".kml' 2>&1", &status);
+  EXPECT_EQ(status, 0);
+
+  // A base name that ends in a folder would give a hidden file such as "dir/.gpx".
+  for (const std::string& folder : {dir.path().string() + "/", dir / ".", dir / ".."}) {
+    try {
+      dm.ExportToFile(3, folder);
+      ADD_FAILURE() << folder;
+    } catch (const GeolarkError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot export to \"" + folder +
+                                           "\": the name ends in a folder; give a file name.");
+    }
+  }
+  EXPECT_FALSE(test::fs::exists(dir / ".gpx"));
 }
 
 }  // namespace

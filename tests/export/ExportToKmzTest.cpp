@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -42,7 +43,8 @@ TEST(ExportToKmz, PlacemarksPhotosAndTheArchive) {
   TempDir dir;
   TempDir photos;
   TempDir trash;
-  test::WriteText(photos / "IMG_7.JPG", std::string(5000, 'J'));
+  const std::string jpeg = "\xFF\xD8" + std::string(4998, 'J');
+  test::WriteText(photos / "IMG_7.JPG", jpeg);
   TdmGeolark dm;
   test::LoadNavText(dm, test::NumberedNav(12, 7, photos.path().string()));
   dm.Settings.RecordInterval = 5;
@@ -52,14 +54,9 @@ TEST(ExportToKmz, PlacemarksPhotosAndTheArchive) {
 
   EXPECT_EQ(dm.KMZProgress, 13);
   EXPECT_EQ(dm.CDSGeolark.RecNo(), 4u);
-  // Only the archive is left; the document and the photo folder went to the trash.
+  // Only the archive is left: the private working folder with the document and the copies is
+  // gone.
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
-  EXPECT_TRUE(test::fs::exists(trash / "Trash/files/Geolark GPS Application Software.kml"));
-  EXPECT_TRUE(test::fs::exists(trash / "Trash/files/~Geolark GPS Application Software/IMG_7.JPG"));
-  const std::string info =
-      test::ReadText(trash / "Trash/info/~Geolark GPS Application Software.trashinfo");
-  EXPECT_NE(info.find("Path=" + dir.path().string() + "/~Geolark%20GPS%20Application%20Software"),
-            std::string::npos);
 
   const std::string archive = dir / "out.kmz";
   int status = 0;
@@ -71,7 +68,7 @@ TEST(ExportToKmz, PlacemarksPhotosAndTheArchive) {
   EXPECT_NE(listing.find(" Geolark GPS Application Software.kml\n"), std::string::npos);
   EXPECT_NE(listing.find(" IMG_7.JPG\n"), std::string::npos);
   EXPECT_NE(listing.find("2 files"), std::string::npos);
-  EXPECT_EQ(ArchiveEntry(archive, "IMG_7.JPG"), std::string(5000, 'J'));
+  EXPECT_EQ(ArchiveEntry(archive, "IMG_7.JPG"), jpeg);
 
   const std::string kml = ArchiveEntry(archive, "Geolark GPS Application Software.kml");
   // Records 1, 5, 7, 10 and 12; the name holds the stored time, the stamp the UTC one.
@@ -93,7 +90,8 @@ TEST(ExportToKmz, RecordRulesAndValues) {
   TempDir trash;
   TdmGeolark dm;
   // A 3-character file name keeps nothing; a 4-character one keeps its record without photo;
-  // speeds round halves to even; south and west are negative; time zone -2 (UTC is later).
+  // speeds round halves to even; south and west are negative; time zone -2 (UTC is later); a
+  // null altitude reads as 0.
   test::LoadNavText(dm,
                     "2009/05/12 03:00:00,70.6,W,33.8,S,5,35.5,1,3,/x,abc,\r\n"
                     "2009/05/12 03:00:01,70.6,W,33.8,S,5,34.5,1,3,/x,abcd,\r\n"
@@ -107,7 +105,7 @@ TEST(ExportToKmz, RecordRulesAndValues) {
             (std::vector<std::string>{"Start", "2009/05/12 03:00:01 Altitude: 5 Speed: 34", "Stop",
                                       "Path"}));
   EXPECT_NE(kml.find("<timePosition>2009-05-12T05:00:00Z</timePosition>"), std::string::npos);
-  EXPECT_NE(kml.find("<coordinates>-70.6,-33.8,5\r-70.6,-33.8,5\r-70.6,-33.8,\r</coordinates>"),
+  EXPECT_NE(kml.find("<coordinates>-70.6,-33.8,5\r-70.6,-33.8,5\r-70.6,-33.8,0\r</coordinates>"),
             std::string::npos);
   EXPECT_EQ(kml.find("<description>"), std::string::npos);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
@@ -140,7 +138,11 @@ TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
   test::WriteText(dir / "out.kmz", "earlier");
   // The archive cannot be written to its end (as on a full disk: here the file size limit).
   test::fs::create_directory(dir / "~Geolark GPS Application Software");
-  test::WriteText(dir / "~Geolark GPS Application Software/big.jpg", std::string(50000, 'b'));
+  // Each file is below the limit (its working copy is made), the archive of all is above it.
+  for (const char* name : {"/a.jpg", "/b.jpg", "/c.jpg"}) {
+    test::WriteText(dir / ("~Geolark GPS Application Software" + std::string(name)),
+                    std::string(15000, 'b'));
+  }
   std::string message;
   try {
     const test::FileSizeLimit full(20000);
@@ -150,7 +152,9 @@ TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
   }
   EXPECT_NE(message.find(dir / "out.kmz"), std::string::npos) << message;
   EXPECT_EQ(test::ReadText(dir / "out.kmz"), "earlier");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});  // temporaries gone all the same
+  // The working folder is gone all the same; the left-over files, packed into no archive, stay.
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"out.kmz", "~Geolark GPS Application Software"}));
 
   // The archive's folder does not exist.
   TdmGeolark other;
@@ -158,6 +162,108 @@ TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
   other.KMZFolder = dir.path().string() + "/missing/";
   other.KMZFileName = "x.kmz";
   EXPECT_THROW(other.ExportToKMZ(other.AppTitle), GeolarkError);
+}
+
+TEST(ExportToKmz, ArchiveNamesThatAreFolders) {
+  TempDir dir;
+  test::fs::create_directory(dir / "folder.kmz");
+  TdmGeolark dm;
+  test::LoadNavText(dm, test::NumberedNav(2));
+  const std::string folder = dir.path().string() + "/";
+  const std::pair<std::string, std::string> cases[] = {
+      {"folder.kmz", "Cannot write the archive \"" + folder + "folder.kmz\": it is a folder."},
+      {"", "Cannot write the archive \"" + folder + "\": give a file name, not a folder."},
+      {"..", "Cannot write the archive \"" + folder + "..\": give a file name, not a folder."},
+  };
+  for (const auto& [name, message] : cases) {
+    dm.KMZFolder = folder;
+    dm.KMZFileName = name;
+    try {
+      dm.ExportToKMZ(dm.AppTitle);
+      ADD_FAILURE() << name;
+    } catch (const GeolarkError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"folder.kmz"});
+}
+
+// A log handed around with photos may name any file; the folder may hold links. Nothing outside
+// the archive's folder is read into the archive or written, the user's files stay, and the
+// document stays well-formed.
+TEST(ExportToKmz, HostileNamesAndLinksStayInTheirPlace) {
+  TempDir dir;
+  TempDir photos;
+  TempDir other;
+  TempDir trash;
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 photo";
+  test::WriteText(other / "id_rsa", "KEY");
+  test::WriteText(other / "theirs.jpg", jpeg);
+  // A link named like the left-over photo folder, and the user's own file named like the document.
+  test::fs::create_directory_symlink(other.path(), dir / "~Geolark GPS Application Software");
+  test::WriteText(dir / "Geolark GPS Application Software.kml", "mine");
+  const std::vector<std::string> pictured = {"good.jpg", "a' onerror='alert(1).jpg", "]]>x.jpg",
+                                             "\xff\x01"
+                                             "bad.jpg"};
+  for (const auto& name : pictured) test::WriteText(photos / name, jpeg);
+  test::WriteText(photos / "Geolark GPS Application Software.kml", jpeg);
+  ASSERT_EQ(::mkfifo((photos / "fifo.jpg").c_str(), 0600), 0);
+
+  const std::string p = photos.path().string();
+  const std::string up = "../" + other.path().filename().string() + "/theirs.jpg";
+  std::string nav;
+  int second = 0;
+  auto add = [&](const std::string& path, const std::string& name, const char* speed = "1") {
+    char time[32];
+    std::snprintf(time, sizeof time, "2009/05/12 03:00:%02d", second++);
+    nav += std::string(time) + ",1,E,2,N,," + speed + ",1,3," + path + "," + name + ",\r\n";
+  };
+  for (const auto& name : pictured) add(p, name);
+  add(p, up);                                      // a folder part
+  add("", other.path().string() + "/theirs.jpg");  // an absolute name
+  add(other.path().string(), "id_rsa");            // not a JPEG
+  add(p, "Geolark GPS Application Software.kml");  // the document's own name
+  add(p, "fifo.jpg");                              // not a regular file
+  add("", "", "1e10");                             // a speed beyond 32 bits
+  add("", "");
+  TdmGeolark dm;
+  test::LoadNavText(dm, nav);
+  Convert(dm, dir, trash.path().string());
+
+  // The other folder, the link and the user's document are as they were.
+  EXPECT_EQ(test::ReadText(other / "id_rsa"), "KEY");
+  EXPECT_EQ(test::ReadText(other / "theirs.jpg"), jpeg);
+  EXPECT_EQ(other.Names(), (std::vector<std::string>{"id_rsa", "theirs.jpg"}));
+  EXPECT_TRUE(test::fs::is_symlink(dir / "~Geolark GPS Application Software"));
+  EXPECT_EQ(test::ReadText(dir / "Geolark GPS Application Software.kml"), "mine");
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"Geolark GPS Application Software.kml", "out.kmz",
+                                      "~Geolark GPS Application Software"}));
+
+  // The archive holds the document and the four photos only, the invalid name as UTF-8.
+  const std::string archive = dir / "out.kmz";
+  EXPECT_EQ(test::Run("unzip -Z1 '" + archive + "' | LC_ALL=C sort"),
+            "Geolark GPS Application Software.kml\n"
+            "]]>x.jpg\n"
+            "a' onerror='alert(1).jpg\n"
+            "good.jpg\n"
+            "\xc3\xbf\xef\xbf\xbd"
+            "bad.jpg\n");
+  const std::string kml = ArchiveEntry(archive, "Geolark GPS Application Software.kml");
+  ASSERT_EQ(kml.rfind("<?xml", 0), 0u);
+  test::WriteText(trash / "doc.kml", kml);
+  int status = -1;
+  test::Run("xmllint --noout '" + (trash / "doc.kml") + "' 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(kml.find("<img src='a&#39; onerror=&#39;alert(1).jpg' width='400'>"),
+            std::string::npos);
+  EXPECT_NE(kml.find("<img src=']]&gt;x.jpg' width='400'>"), std::string::npos) << kml;
+  std::size_t balloons = 0;
+  for (std::size_t at = 0; (at = kml.find("<description>", at)) != std::string::npos; ++at) {
+    ++balloons;
+  }
+  EXPECT_EQ(balloons, 4u);
+  EXPECT_NE(kml.find("Altitude: 0 Speed: 2147483647</name>"), std::string::npos);
 }
 
 }  // namespace

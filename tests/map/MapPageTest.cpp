@@ -1,6 +1,8 @@
 // The map page writer and the map page pass over the view.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <tuple>
@@ -314,6 +316,39 @@ TEST(MakeGoogleMapTest, RefillsTempPhotoAndKeepsWhatIsNotAnOrdinaryFile) {
   EXPECT_EQ(LinesWith(lines, "= new GMarker(point,PhotoIcon").size(), 2u);
   EXPECT_EQ(LinesWith(lines, "var marker3 = new GMarker(point,PhotoIcon3);").size(), 1u);
   EXPECT_EQ(LinesWith(lines, "var marker7 = new GMarker(point,PhotoIcon7);").size(), 1u);
+}
+
+TEST(MakeGoogleMapTest, TempPhotoIsNeverFollowedAndOnlyBareJpegNamesAreCopied) {
+  const std::string folder = ScratchFolder("hostile");
+  const std::string other = ScratchFolder("hostile other");
+  const std::string photos = ScratchFolder("hostile photos");
+  fs::copy_file(test::PhotoFixture(), photos + "/p.jpg");
+  fs::copy_file(test::PhotoFixture(), other + "/theirs.jpg");
+  std::ofstream(other + "/id_rsa") << "KEY";
+  std::ofstream(photos + "/text.jpg") << "not a photo";
+  ASSERT_EQ(::mkfifo((photos + "/fifo.jpg").c_str(), 0600), 0);
+  // TempPhoto is a link to another folder: the files there are not ours to remove.
+  fs::create_directory_symlink(other, folder + "/TempPhoto");
+
+  const std::string names[] = {"p.jpg", "../hostile other/theirs.jpg", "text.jpg", "fifo.jpg"};
+  std::string nav;
+  for (int i = 0; i < 4; ++i) {
+    nav += "2009/05/12 14:00:0" + std::to_string(i + 1) + ",8.1,E,47,N,1,1,1,1," + photos + "," +
+           names[i] + ",\r\n";
+  }
+  nav += "2009/05/12 14:00:05,8.1,E,47,N,1,1,1,1," + other + ",id_rsa,\r\n";
+  TdmGeolark dm;
+  LoadNavText(dm, nav);
+  RecordingHost host(folder);
+  dm.MakeGoogleMap(host);
+
+  EXPECT_EQ(Names(other), (std::set<std::string>{"theirs.jpg", "id_rsa"}));
+  EXPECT_EQ(ReadWhole(other + "/id_rsa"), "KEY");
+  EXPECT_FALSE(fs::is_symlink(folder + "/TempPhoto"));
+  EXPECT_EQ(Names(folder + "/TempPhoto"), (std::set<std::string>{"1.jpg"}));
+  EXPECT_EQ(ReadWhole(folder + "/TempPhoto/1.jpg"), ReadWhole(test::PhotoFixture()));
+  // Every photo record keeps its marker, copied or not.
+  EXPECT_EQ(LinesWith(PageLines(folder), "= new GMarker(point,PhotoIcon").size(), 5u);
 }
 
 TEST(MakeGoogleMapTest, PageThatCannotBeWrittenLeavesTheOldPageAndReleasesEverything) {

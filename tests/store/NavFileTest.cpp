@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -118,6 +121,41 @@ TEST(NavReader, LimitsStopTheLoadNamingFileAndLine) {
   } catch (const GeolarkError& e) {
     EXPECT_STREQ(e.what(), "Cannot load \"test.nav\": line 2 is longer than 16382 characters.");
   }
+}
+
+TEST(NavReader, ByteOrderMarkAndBlankLines) {
+  // A UTF-8 byte-order mark is no part of the first date-time.
+  const auto d = Parse(
+      "\xEF\xBB\xBF"
+      "2008/05/17 14:03:09,1\r\n");
+  ASSERT_EQ(d.records.size(), 1u);
+  EXPECT_NE(d.records[0].dateTime, kNullDateTime);
+  // Memory is reserved for records, not lines: a million blank lines reserve nothing.
+  const auto blank = Parse(std::string(1000000, '\n') + std::string(1000000, '\r'));
+  EXPECT_EQ(blank.records.size(), 0u);
+  EXPECT_EQ(blank.records.capacity(), 0u);
+}
+
+TEST(NavReader, OnlyRegularFilesAreReadAndTheMessageNamesThem) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("geolark-nav-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "log.nav").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "Cannot load \"" + fifo + "\": it is not a regular file."},      // would block
+      {"/dev/zero", "Cannot load \"/dev/zero\": it is not a regular file."},  // would never end
+      {dir.string(), "Cannot load \"" + dir.string() + "\": it is a folder, not a file."},
+  };
+  for (const auto& [file, message] : cases) {
+    try {
+      ReadNavFile(file);
+      ADD_FAILURE() << file << " was read";
+    } catch (const GeolarkError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(NavReader, MissingFileIsAnEmptyLog) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "store/TextForms.h"
 
 namespace geolark {
@@ -72,6 +74,44 @@ TEST(TextForms, LogTextDecoding) {
   EXPECT_EQ(DecodeLogText("Caf\xe9"), "Caf\xc3\xa9");      // Windows-1252 e acute
   EXPECT_EQ(DecodeLogText("\x80 5"), "\xe2\x82\xac 5");    // euro sign
   EXPECT_EQ(DecodeLogText("C:\\Fotos\\M\xfcnchen"), "C:\\Fotos\\M\xc3\xbcnchen");
+  // Forms that only look like UTF-8 (a surrogate, an overlong slash, beyond U+10FFFF, cut short)
+  // are single bytes too, so that no invalid UTF-8 passes on.
+  for (const char* bad :
+       {"\xed\xa0\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xf4\x90\x80\x80", "ab\xe2\x82"}) {
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+    EXPECT_TRUE(IsValidUtf8(DecodeLogText(bad))) << bad;
+  }
+  for (const char* good :
+       {"", "plain", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x93\xb7", "\xef\xbf\xbd"}) {
+    EXPECT_TRUE(IsValidUtf8(good)) << good;
+  }
+}
+
+TEST(TextForms, TextForXml) {
+  // Control characters other than tab, LF and CR, and U+FFFE/U+FFFF, become U+FFFD.
+  EXPECT_EQ(XmlCharacters(std::string("a\x01"
+                                      "b\0c\td\r\n",
+                                      9)),
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd"
+            "c\td\r\n");
+  EXPECT_EQ(XmlCharacters("x\xef\xbf\xbfy"), "x\xef\xbf\xbdy");
+  EXPECT_EQ(XmlCharacters("M\xfcnchen"), "M\xc3\xbcnchen");
+  // A cut never splits a character: "e acute" is two bytes, the euro sign three.
+  EXPECT_EQ(CutAtCharacter("ab\xc3\xa9", 3), "ab");
+  EXPECT_EQ(CutAtCharacter("ab\xc3\xa9", 4), "ab\xc3\xa9");
+  EXPECT_EQ(CutAtCharacter("\xe2\x82\xac\xe2\x82\xac", 5), "\xe2\x82\xac");
+  EXPECT_EQ(CutAtCharacter("abc", 2), "ab");
+}
+
+TEST(TextForms, SpeedsHeldToThe32BitRange) {
+  EXPECT_EQ(SpeedToInt32(35.5), 36);
+  EXPECT_EQ(SpeedToInt32(34.5), 34);
+  EXPECT_EQ(SpeedToInt32(-2.5), -2);
+  EXPECT_EQ(SpeedToInt32(1e10), 2147483647);
+  EXPECT_EQ(SpeedToInt32(-1e300), -2147483647 - 1);
+  EXPECT_EQ(SpeedToInt32(2147483647.4), 2147483647);
+  EXPECT_EQ(SpeedToInt32(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 }  // namespace
