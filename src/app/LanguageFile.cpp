@@ -1,11 +1,12 @@
 #include "app/LanguageFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cerrno>
 
+#include "store/SafeFile.h"
 #include "store/TextForms.h"
 
 namespace geolark {
@@ -33,10 +34,22 @@ std::string KeyOf(std::string_view section, std::string_view key) {
 }  // namespace
 
 bool TLanguageFile::Load(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  // Only a regular file is read (a FIFO or device of that name would block the start), and only
+  // as much as a language file can sensibly hold.
+  constexpr std::size_t kMaxSize = 4u << 20;
+  std::string cause;
+  const FileHandle fd = OpenRegularFile(fileName, cause);
+  if (!fd) return false;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxSize) return false;
+  }
   Parse(text);
   return true;
 }

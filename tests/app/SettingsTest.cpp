@@ -1,6 +1,10 @@
 // Settings read at start and the interface language file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <variant>
 
@@ -76,6 +80,25 @@ TEST(LoadSettings, AWrongTypeEndsTheReadingThere) {
   EXPECT_EQ(s.GoogleEarthPath, "");
   EXPECT_EQ(s.MapsBase, "http://maps.example");  // read on its own
   EXPECT_TRUE(storage.written.empty());
+}
+
+TEST(LanguageFile, OnlyARegularFileIsRead) {
+  char folder[] = "/tmp/geolark-lng-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/1031.lng";
+  const std::string file = std::string(folder) + "/1036.lng";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "[Translations]\nButtonOpenFile.Hint=Ouvrir\n";
+  }
+  TLanguageFile f;
+  EXPECT_FALSE(f.Load(fifo));  // would block for ever if it were opened for reading
+  EXPECT_FALSE(f.Load(folder));
+  EXPECT_FALSE(f.Load(std::string(folder) + "/missing.lng"));
+  ASSERT_TRUE(f.Load(file));
+  EXPECT_EQ(f.Value("Translations", "ButtonOpenFile.Hint"), "Ouvrir");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LanguageFile, KeysWithoutRegardToCaseEmptyValuesAndBrokenLines) {
