@@ -26,11 +26,11 @@ namespace {
 // A photo file with its capture time (and an EXIF thumbnail) in `folder`.
 QString WritePhoto(const QString& folder, const QString& name, const std::string& time,
                    bool gps = false) {
-  PhotoSpec spec;
-  spec.dateTimeOriginal = time;
-  spec.gps = gps;
+  PhotoSpec photo;
+  photo.dateTimeOriginal = time;
+  photo.gps = gps;
   const QString path = folder + '/' + name;
-  WriteBytes(path.toStdString(), MakePhoto(spec));
+  WriteBytes(path.toStdString(), MakePhoto(photo));
   return path;
 }
 
@@ -44,9 +44,9 @@ std::string ColourJpeg(QSize size, bool withExif, bool bigEndian = false) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "JPEG", 80);
   std::string jpeg = bytes.toStdString();
-  PhotoSpec spec;
-  spec.bigEndian = bigEndian;
-  if (withExif) jpeg.insert(2, ExifSegment(spec));
+  PhotoSpec photo;
+  photo.bigEndian = bigEndian;
+  if (withExif) jpeg.insert(2, ExifSegment(photo));
   return jpeg;
 }
 
@@ -173,11 +173,11 @@ void PhotoPanelTest::selectingAThumbnailShowsItsExifAndMovesTheGrid() {
                     "2009/07/14 10:15:30,121.6,E,25.1,N,1,0,1,1,,,\r\n"
                     "2009/07/14 10:30:00,121.7,E,25.2,N,1,0,1,1,,,\r\n"));
   QTemporaryDir photos;
-  PhotoSpec spec;
-  spec.dateTimeOriginal = "2009:07:14 10:15:30";
-  spec.gps = true;
+  PhotoSpec photo;
+  photo.dateTimeOriginal = "2009:07:14 10:15:30";
+  photo.gps = true;
   // The longitude's seconds become 1234/100: the label shows 12.34, not a float's 12.3400001...
-  std::string a = MakePhoto(spec);
+  std::string a = MakePhoto(photo);
   const std::string seconds("\x1F\0\0\0\x01\0\0\0", 8);
   const auto at = a.find(seconds);
   QVERIFY(at != std::string::npos);
