@@ -11,7 +11,11 @@ namespace {
 
 std::string Describe(const TPhotoPlacement& p) {
   using Kind = TPhotoPlacement::Kind;
-  const std::string tags = p.tagged ? ", GPS tags written" : ", GPS tags not written";
+  const std::string tags =
+      p.tagged
+          ? ", GPS tags written"
+          : ", GPS tags not written" +
+                (p.refusal.empty() ? std::string() : " (photo left untouched: " + p.refusal + ")");
   switch (p.kind) {
     case Kind::Placed:
       return FormatNavDateTime(p.photoTime) + " -> record " + FormatNavDateTime(p.recordTime) +

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "photo/ExifInPlace.h"
 #include "store/TextForms.h"
 
 namespace geolark {
@@ -23,46 +24,6 @@ void SetUpLibrary() {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::XmpParser::initialize();
   });
-}
-
-// The marker walk of a JPEG up to its first start-of-scan marker: where that marker stands and
-// where the first EXIF APP1 segment lies. `scan` is npos when the walk fails.
-struct JpegLayout {
-  std::size_t scan = std::string_view::npos;
-  std::size_t exifBegin = std::string_view::npos;
-  std::size_t exifEnd = std::string_view::npos;
-};
-
-JpegLayout WalkJpeg(std::string_view jpeg) {
-  JpegLayout layout;
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
-  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return layout;
-  std::size_t i = 2;
-  while (i + 1 < jpeg.size()) {
-    if (byte(i) != 0xFF) return layout;
-    while (i + 1 < jpeg.size() && byte(i + 1) == 0xFF) ++i;  // fill bytes
-    if (i + 1 >= jpeg.size()) break;
-    const unsigned char marker = byte(i + 1);
-    if (marker == 0xDA) {
-      layout.scan = i;
-      return layout;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      i += 2;
-      continue;
-    }
-    if (i + 3 >= jpeg.size()) break;
-    const std::size_t length = (std::size_t{byte(i + 2)} << 8) | byte(i + 3);
-    if (length < 2) break;
-    if (marker == 0xE1 && layout.exifBegin == std::string_view::npos && length >= 8 &&
-        i + 10 <= jpeg.size() && jpeg.substr(i + 4, 6) == std::string_view("Exif\0\0", 6)) {
-      layout.exifBegin = i;
-      layout.exifEnd = i + 2 + length;
-    }
-    i += 2 + length;
-  }
-  layout.scan = std::string_view::npos;
-  return layout;
 }
 
 // An opened JPEG with its metadata read; null when the bytes are not a readable JPEG.
@@ -94,23 +55,6 @@ void ReadTriple(const Exiv2::ExifData& exif, const char* key, double& d, double&
     const float v = it->toFloat(i);
     *parts[i] = std::isfinite(v) ? static_cast<double>(v) : 0.0;
   }
-}
-
-void SetTriple(Exiv2::ExifData& exif, const char* key, const double (&values)[3]) {
-  Exiv2::URationalValue value;
-  for (double v : values) value.value_.push_back(GpsRational(v));
-  exif[key].setValue(&value);
-}
-
-void SetReference(Exiv2::ExifData& exif, const char* key, const std::string& letter) {
-  if (letter.empty()) {
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it != exif.end()) exif.erase(it);
-    return;
-  }
-  Exiv2::AsciiValue value;
-  value.read(letter);  // read() adds the terminating zero byte: count 2 for a letter
-  exif[key].setValue(&value);
 }
 
 // Values read back as float (exiv2's toFloat) against the doubles written.
@@ -159,80 +103,35 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg) {
   }
 }
 
-std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position) {
+std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position,
+                                              std::string* refusal) {
+  auto refuse = [&](const char* reason) -> std::optional<std::string> {
+    if (refusal) *refusal = reason;
+    return std::nullopt;
+  };
+  TExifEdit edit = WriteGpsInPlace(jpeg, position);
+  if (!edit.written) {
+    if (refusal) *refusal = edit.refusal;
+    return std::nullopt;
+  }
+  // The photo must read back with what was written.
   try {
-    const JpegLayout before = WalkJpeg(jpeg);
-    if (before.scan == std::string_view::npos || before.exifBegin == std::string_view::npos ||
-        before.exifEnd > before.scan) {
-      return std::nullopt;
-    }
-    const auto image = OpenJpeg(jpeg);
-    if (!image) return std::nullopt;
-    Exiv2::ExifData& exif = image->exifData();
-    if (exif.empty()) return std::nullopt;
-    TExifParams original;
-    original.DateTimeOriginal = AsciiOf(exif, "Exif.Photo.DateTimeOriginal");
-    if (original.DateTimeOriginal.size() > 255) original.DateTimeOriginal.resize(255);
-
-    // An empty ASCII GPS tag is left out.
-    for (auto it = exif.begin(); it != exif.end();) {
-      if (it->groupName() == "GPSInfo" && it->typeId() == Exiv2::asciiString &&
-          it->toString().empty()) {
-        it = exif.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    Exiv2::DataValue version(Exiv2::unsignedByte);
-    version.read("2 2 0 0");
-    exif["Exif.GPSInfo.GPSVersionID"].setValue(&version);
-    SetReference(exif, "Exif.GPSInfo.GPSLatitudeRef", position.LatitudeRef);
-    SetTriple(exif, "Exif.GPSInfo.GPSLatitude", position.Latitude);
-    SetReference(exif, "Exif.GPSInfo.GPSLongitudeRef", position.LongitudeRef);
-    SetTriple(exif, "Exif.GPSInfo.GPSLongitude", position.Longitude);
-
-    // The XMP packet goes back as it was read, not re-serialised.
-    image->writeXmpFromPacket(true);
-    image->writeMetadata();
-
-    Exiv2::BasicIo& io = image->io();
-    if (io.open() != 0) return std::nullopt;
-    const long size = io.size();
-    std::string written(static_cast<std::size_t>(size), '\0');
-    io.seek(0, Exiv2::BasicIo::beg);
-    const long read = io.read(reinterpret_cast<Exiv2::byte*>(written.data()), size);
-    io.close();
-    if (read != size) return std::nullopt;
-    // Only the new EXIF segment is taken from exiv2's output; it goes where the old one stood,
-    // and every other byte of the photo stays as it was (exiv2 would also move segments and
-    // rewrite the comment).
-    const JpegLayout after = WalkJpeg(written);
-    if (after.scan == std::string_view::npos || after.exifBegin == std::string_view::npos) {
-      return std::nullopt;
-    }
-    std::string out;
-    out.reserve(jpeg.size() + (after.exifEnd - after.exifBegin));
-    out.append(jpeg.substr(0, before.exifBegin));
-    out.append(std::string_view(written).substr(after.exifBegin, after.exifEnd - after.exifBegin));
-    out.append(jpeg.substr(before.exifEnd));
-    // The photo must read back with what was written (exiv2 may keep a damaged structure).
-    const std::optional<TExifParams> check = ReadExifParams(out);
+    const std::optional<TExifParams> check = ReadExifParams(edit.jpeg);
     if (!check || !check->HasExif || check->GPSVersion != "2.2.0.0" ||
         check->GPSLatitudeRef != position.LatitudeRef ||
         check->GPSLongitudeRef != position.LongitudeRef ||
-        check->DateTimeOriginal != original.DateTimeOriginal ||
         !Near(check->GPSLatitudeDegree, position.Latitude[0]) ||
         !Near(check->GPSLatitudeMinutes, position.Latitude[1]) ||
         !Near(check->GPSLatitudeSeconds, position.Latitude[2]) ||
         !Near(check->GPSLongitudeDegree, position.Longitude[0]) ||
         !Near(check->GPSLongitudeMinutes, position.Longitude[1]) ||
         !Near(check->GPSLongitudeSeconds, position.Longitude[2])) {
-      return std::nullopt;
+      return refuse("its EXIF block does not read back with the new GPS tags");
     }
-    return out;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return refuse("its EXIF block does not read back with the new GPS tags");
   }
+  return std::move(edit.jpeg);
 }
 
 }  // namespace geolark
