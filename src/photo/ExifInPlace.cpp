@@ -141,9 +141,10 @@ struct Ifd {
   std::size_t TableSize() const { return 2 + 12 * entries.size() + 4; }
 };
 
-// Reads the IFD at `offset`; with `strict`, every value it points to must lie in the block and
-// be of a known type (the IFDs this writer copies values from or to).
-Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool strict) {
+// Reads the IFD at `offset`. Every value it points to must lie in the block: one that points past
+// its end would read the data appended here after the write. With `knownTypes` (the GPS IFD, whose
+// values are copied), every entry must have a type whose size is known.
+Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool knownTypes) {
   const std::string where = std::string(" in ") + name;
   if (offset < 8 || !t.Holds(offset, 2)) Unsafe(std::string(name) + " lies outside the block");
   Ifd ifd;
@@ -163,12 +164,12 @@ Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool str
     e.valueAt = e.at + 8;
     if (e.length > 4) {
       const std::uint32_t valueOffset = t.U32(e.at + 8);
-      if (strict && !t.Holds(valueOffset, e.length)) {
+      if (!t.Holds(valueOffset, e.length)) {
         Unsafe("an entry" + where + " points outside the block");
       }
       e.valueAt = valueOffset;
     }
-    if (strict && e.length == 0 && e.count != 0) {
+    if (knownTypes && e.length == 0 && e.count != 0) {
       Unsafe("an entry" + where + " has a type that is not known");
     }
     ifd.entries.push_back(e);
@@ -199,6 +200,17 @@ void CheckIfds(const TiffBlock& t, const Ifd& ifd0, std::set<std::size_t>& seen)
   for (int n = 1; next != 0; ++n) {
     if (n >= kMaxIfdChain) Unsafe("its IFD chain is too long");
     const Ifd ifd = visit(next, "the IFD chain");
+    // A thumbnail cut short by the end of the block would take in the appended data.
+    std::optional<std::uint32_t> thumbAt, thumbLength;
+    for (const Entry& e : ifd.entries) {
+      if (e.count != 1 || (e.type != 3 && e.type != 4)) continue;
+      const std::uint32_t v = e.type == 3 ? t.U16(e.at + 8) : t.U32(e.at + 8);
+      if (e.tag == 0x0201) thumbAt = v;
+      if (e.tag == 0x0202) thumbLength = v;
+    }
+    if (thumbAt && thumbLength && !t.Holds(*thumbAt, *thumbLength)) {
+      Unsafe("the thumbnail reaches past the end of the block");
+    }
     next = ifd.next;
   }
 }
@@ -274,24 +286,24 @@ std::vector<NewEntry> GpsEntries(const TiffBlock& t, const Ifd* old, const TGpsP
   return entries;
 }
 
-
-
 // Where the old GPS IFD may be dropped from: the start of the block's tail when that tail holds
-// nothing but the old GPS IFD and its values (as this writer appends them), else the block's end.
-// Repeated writes then do not make the segment grow.
+// nothing but the old GPS IFD after its values, as this writer appends them; else the block's
+// end (a GPS IFD of the camera's own stays as it is). Repeated writes then do not make the
+// segment grow.
 std::size_t ReusableTail(const TiffBlock& t, const Ifd& gps) {
-  std::vector<std::pair<std::size_t, std::size_t>> parts = {{gps.at, gps.TableSize()}};
+  std::vector<std::pair<std::size_t, std::size_t>> parts;
   for (const Entry& e : gps.entries) {
     if (e.length > 4) parts.emplace_back(e.valueAt, static_cast<std::size_t>(e.length));
   }
   std::sort(parts.begin(), parts.end());
-  std::size_t end = parts.front().first;
-  const std::size_t start = end;
+  parts.emplace_back(gps.at, gps.TableSize());
+  const std::size_t start = parts.front().first;
+  std::size_t end = start;
   for (const auto& [at, length] : parts) {
     if (at != end && at != end + 1) return t.size();  // a gap or an overlap: not ours
     end = at + length;
   }
-  return end == t.size() || end + 1 == t.size() ? start : t.size();
+  return end == t.size() ? start : t.size();
 }
 
 TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
@@ -300,7 +312,7 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   const TiffBlock t(jpeg.substr(tiffAt, segment.end - tiffAt));
   const Writer w(t.big());
 
-  const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", true);
+  const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", false);
   std::set<std::size_t> seen = {ifd0.at};
   const Entry* pointer = nullptr;
   for (const Entry& e : ifd0.entries) {

@@ -156,7 +156,7 @@ TEST(CameraPhotos, OnlyTheGpsTagsChange) {
     ASSERT_TRUE(again) << refusal;
     EXPECT_EQ(again->size(), written->size());
   }
-  EXPECT_EQ(photos, 41);
+  EXPECT_EQ(photos, 50);
 }
 
 // The photo from the test fixture: IFD0 at 8 with Make, Model, ExifIFD (and GPSInfo), the
@@ -175,14 +175,16 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
   const std::string photo = MakePhoto(shape);
   const std::size_t ifd0Entries = 4;  // Make, Model, ExifIFD, GPSInfo
   const std::size_t nextLink = 8 + 2 + 12 * ifd0Entries;
-  const std::uint32_t ifd1 = [&] {
+  auto get32 = [&](std::size_t tiffOffset) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) {
       v = (v << 8) |
-          static_cast<unsigned char>(photo[kTiff + nextLink + static_cast<std::size_t>(i)]);
+          static_cast<unsigned char>(photo[kTiff + tiffOffset + static_cast<std::size_t>(i)]);
     }
     return v;
-  }();
+  };
+  const std::uint32_t ifd1 = get32(nextLink);
+  const std::uint32_t exifIfd = get32(8 + 2 + 12 * 2 + 8);
   const struct {
     const char* what;
     std::function<void(std::string&)> damage;
@@ -206,6 +208,11 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
        "its IFDs form a loop"},
       {"thumbnail IFD links to itself", [&](std::string& j) { Put32(j, ifd1 + 2 + 12 * 2, ifd1); },
        "its IFDs form a loop"},
+      {"Exif IFD value past the end",  // ExposureTime, the first entry, is out of line
+       [&](std::string& j) { Put32(j, exifIfd + 2 + 8, 0xFFF0); },
+       "an entry in the Exif IFD points outside the block"},
+      {"thumbnail cut short", [&](std::string& j) { Put32(j, ifd1 + 2 + 12 + 8, 0xFFFF); },
+       "the thumbnail reaches past the end of the block"},
       {"GPSInfo with two values", [&](std::string& j) { Put32(j, 8 + 2 + 12 * 3 + 4, 2); },
        "its GPSInfo entry is not a single offset"},
   };
