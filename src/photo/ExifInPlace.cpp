@@ -141,6 +141,15 @@ struct Ifd {
   std::size_t TableSize() const { return 2 + 12 * entries.size() + 4; }
 };
 
+// One past the last byte of the block that the IFD or one of its values takes.
+std::size_t Reach(const Ifd& ifd) {
+  std::size_t end = ifd.at + ifd.TableSize();
+  for (const Entry& e : ifd.entries) {
+    if (e.length > 4) end = std::max(end, e.valueAt + static_cast<std::size_t>(e.length));
+  }
+  return end;
+}
+
 // Reads the IFD at `offset`. Every value it points to must lie in the block: one that points past
 // its end would read the data appended here after the write. With `knownTypes` (the GPS IFD, whose
 // values are copied), every entry must have a type whose size is known.
@@ -179,11 +188,14 @@ Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool kno
 }
 
 // Checks the IFDs this edit leaves in place but relies on: the chain after IFD0 and the Exif
-// and Interoperability IFDs; an IFD met twice is a loop.
-void CheckIfds(const TiffBlock& t, const Ifd& ifd0, std::set<std::size_t>& seen) {
+// and Interoperability IFDs; an IFD met twice is a loop. Answers how far into the block they and
+// their values and thumbnails reach.
+std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, std::set<std::size_t>& seen) {
+  std::size_t reach = Reach(ifd0);
   auto visit = [&](std::uint64_t offset, const char* name) {
     Ifd ifd = ReadIfd(t, offset, name, false);
     if (!seen.insert(ifd.at).second) Unsafe("its IFDs form a loop");
+    reach = std::max(reach, Reach(ifd));
     return ifd;
   };
   auto checkExif = [&](const Ifd& parent) {
@@ -211,8 +223,10 @@ void CheckIfds(const TiffBlock& t, const Ifd& ifd0, std::set<std::size_t>& seen)
     if (thumbAt && thumbLength && !t.Holds(*thumbAt, *thumbLength)) {
       Unsafe("the thumbnail reaches past the end of the block");
     }
+    if (thumbAt && thumbLength) reach = std::max<std::size_t>(reach, *thumbAt + *thumbLength);
     next = ifd.next;
   }
+  return reach;
 }
 
 // A GPS entry of the new IFD with its value in the block's byte order.
@@ -324,22 +338,17 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
     break;
   }
   std::optional<Ifd> oldGps;
-  if (pointer) {
+  // A GPSInfo offset of 0 points at no GPS IFD: the entry just gets one.
+  if (pointer && t.U32(pointer->at + 8) != 0) {
     oldGps = ReadIfd(t, t.U32(pointer->at + 8), "the GPS IFD", true);
     if (!seen.insert(oldGps->at).second) Unsafe("its IFDs form a loop");
   }
-  CheckIfds(t, ifd0, seen);
+  const std::size_t reach = CheckIfds(t, ifd0, seen);
 
-  // The block as it stays, but for a GPS IFD of our own at its very end, which is replaced.
+  // The block as it stays, but for a GPS IFD of our own at its very end, which is replaced when
+  // nothing else this edit knows of stands in that tail.
   std::size_t keep = oldGps ? ReusableTail(t, *oldGps) : t.size();
-  if (keep < t.size()) {
-    // Nothing else this edit knows of may stand in that tail.
-    bool alone = std::all_of(seen.begin(), seen.end(),
-                             [&](std::size_t at) { return at == oldGps->at || at < keep; });
-    alone = alone && ifd0.at + ifd0.TableSize() <= keep;
-    for (const Entry& e : ifd0.entries) alone = alone && e.valueAt + e.length <= keep;
-    if (!alone) keep = t.size();
-  }
+  if (reach > keep) keep = t.size();
   std::string block(t.bytes().substr(0, keep));
   if (block.size() % 2) block.push_back('\0');
 

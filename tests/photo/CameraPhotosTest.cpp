@@ -226,6 +226,14 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
               std::string("its EXIF block cannot be walked safely (") + c.reason + ")");
   }
   EXPECT_TRUE(WriteGpsInPlace(photo, Position()).written);
+  // A GPSInfo offset of 0 is no GPS IFD: the entry is pointed at the new one.
+  std::string noGps = photo;
+  Put32(noGps, 8 + 2 + 12 * 3 + 8, 0);
+  const TExifEdit edit = WriteGpsInPlace(noGps, Position());
+  ASSERT_TRUE(edit.written) << edit.refusal;
+  const auto read = ReadExifParams(edit.jpeg);
+  EXPECT_EQ(read->GPSLatitudeRef, "N");
+  EXPECT_EQ(read->DateTimeOriginal, "2009:07:14 10:15:30");
   EXPECT_EQ(WriteGpsInPlace(MakePhoto(shape, false), Position()).refusal, "it has no EXIF segment");
   EXPECT_EQ(WriteGpsInPlace("GIF89a", Position()).refusal, "it is not a JPEG");
 }
