@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -187,14 +188,17 @@ Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool kno
   return ifd;
 }
 
+// The IFD tables met: offset -> size.
+using Tables = std::map<std::size_t, std::size_t>;
+
 // Checks the IFDs this edit leaves in place but relies on: the chain after IFD0 and the Exif
 // and Interoperability IFDs; an IFD met twice is a loop. Answers how far into the block they and
 // their values and thumbnails reach.
-std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, std::set<std::size_t>& seen) {
+std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen) {
   std::size_t reach = Reach(ifd0);
   auto visit = [&](std::uint64_t offset, const char* name) {
     Ifd ifd = ReadIfd(t, offset, name, false);
-    if (!seen.insert(ifd.at).second) Unsafe("its IFDs form a loop");
+    if (!seen.emplace(ifd.at, ifd.TableSize()).second) Unsafe("its IFDs form a loop");
     reach = std::max(reach, Reach(ifd));
     return ifd;
   };
@@ -327,7 +331,7 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   const Writer w(t.big());
 
   const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", false);
-  std::set<std::size_t> seen = {ifd0.at};
+  Tables seen = {{ifd0.at, ifd0.TableSize()}};
   const Entry* pointer = nullptr;
   for (const Entry& e : ifd0.entries) {
     if (e.tag != kGpsInfoTag) continue;
@@ -341,9 +345,15 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   // A GPSInfo offset of 0 points at no GPS IFD: the entry just gets one.
   if (pointer && t.U32(pointer->at + 8) != 0) {
     oldGps = ReadIfd(t, t.U32(pointer->at + 8), "the GPS IFD", true);
-    if (!seen.insert(oldGps->at).second) Unsafe("its IFDs form a loop");
+    if (!seen.emplace(oldGps->at, oldGps->TableSize()).second) Unsafe("its IFDs form a loop");
   }
   const std::size_t reach = CheckIfds(t, ifd0, seen);
+  // IFD tables that share bytes: a pointer changed here would change another IFD too.
+  std::size_t tableEnd = 0;
+  for (const auto& [at, size] : seen) {
+    if (at < tableEnd) Unsafe("its IFDs overlap");
+    tableEnd = at + size;
+  }
 
   // The block as it stays, but for a GPS IFD of our own at its very end, which is replaced when
   // nothing else this edit knows of stands in that tail.

@@ -226,6 +226,19 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
               std::string("its EXIF block cannot be walked safely (") + c.reason + ")");
   }
   EXPECT_TRUE(WriteGpsInPlace(photo, Position()).written);
+  // Found by fuzzing: the thumbnail IFD starts inside IFD0, its next link being the GPSInfo
+  // offset; pointing that at a new GPS IFD would change the thumbnail IFD too.
+  const std::string overlapping(
+      "\xFF\xD8\xFF\xE1\x00\x22"
+      "Exif\0\0"
+      "II\x2A\0\x08\0\0\0"                // header, IFD0 at 8
+      "\x01\0"                            // IFD0: one entry
+      "\x25\x88\x04\0\x01\0\0\0\0\0\0\0"  // GPSInfo, LONG, 1, offset 0
+      "\x10\0\0\0"                        // next IFD at 16, inside IFD0
+      "\xFF\xD9",
+      40);
+  EXPECT_EQ(WriteGpsInPlace(overlapping, Position()).refusal,
+            "its EXIF block cannot be walked safely (its IFDs overlap)");
   // A GPSInfo offset of 0 is no GPS IFD: the entry is pointed at the new one.
   std::string noGps = photo;
   Put32(noGps, 8 + 2 + 12 * 3 + 8, 0);
