@@ -262,14 +262,14 @@ std::string Padded(const std::string& photo, std::size_t data) {
   return jpeg;
 }
 
-TEST(CameraPhotos, SegmentLimit) {
-  const std::string photo = MakePhoto(PhotoSpec{});
+// Pads the EXIF segment of `photo` a byte more each time until a write is refused: the last
+// photo written holds 65,532 or 65,533 bytes of data in its segment (the new IFD starts at an even
+// offset). Answers the first refused photo.
+std::string FillToTheLimit(const std::string& photo) {
   const auto grown = RewriteGpsPosition(photo, Position());
-  ASSERT_TRUE(grown);
-  const std::size_t growth = grown->size() - photo.size();
-  // Segments padded a byte more each time: the last one written holds 65,532 or 65,533 bytes of
-  // data (the new IFD starts at an even offset), the next one is refused.
-  std::size_t data = 65533 - growth - 3;
+  EXPECT_TRUE(grown);
+  if (!grown) return {};
+  std::size_t data = 65533 - (grown->size() - photo.size()) - 3;
   std::string last;
   for (;; ++data) {
     const auto out = RewriteGpsPosition(Padded(photo, data), Position());
@@ -281,12 +281,20 @@ TEST(CameraPhotos, SegmentLimit) {
   EXPECT_GE(length - 2, 65532u);
   EXPECT_LE(length - 2, 65533u);
   EXPECT_EQ(ReadExifParams(last)->GPSLatitudeRef, "N");
-  // The command says why, and the photo stays as it was.
   const std::string over = Padded(photo, data);
   std::string refusal;
   EXPECT_FALSE(RewriteGpsPosition(over, Position(), &refusal));
   EXPECT_EQ(refusal, "its EXIF segment would pass 65,533 bytes");
+  return over;
+}
 
+TEST(CameraPhotos, SegmentLimit) {
+  {
+    SCOPED_TRACE("Sony ILCE-6000, a 46 KB segment with maker note and thumbnail");
+    FillToTheLimit(ReadBytes(kCameras / "npm-Sony-ILCE6000.jpg"));
+  }
+  // The command says why, and the photo stays as it was.
+  const std::string over = FillToTheLimit(MakePhoto(PhotoSpec{}));
   TempFolder folder;
   WriteBytes(folder / "log.nav", "2009/07/14 10:15:00,121.5,E,25.0,N,10,5,1,1,,,\r\n");
   WriteBytes(folder / "full.jpg", over);
