@@ -31,7 +31,9 @@ struct Refused : std::runtime_error {
   throw Refused("its EXIF block cannot be walked safely (" + detail + ")");
 }
 
-// Where the first EXIF APP1 segment lies before the first start-of-scan marker.
+// Where the EXIF APP1 segment lies before the first start-of-scan marker. The segments up to that
+// marker must walk cleanly, and there must be one EXIF segment only: with two, readers differ in
+// the one they take.
 struct ExifSegment {
   std::size_t begin = 0;  // the 0xFF of its marker
   std::size_t end = 0;    // one past its last byte
@@ -40,13 +42,18 @@ struct ExifSegment {
 ExifSegment FindExifSegment(std::string_view jpeg) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
   if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) throw Refused("it is not a JPEG");
+  std::optional<ExifSegment> found;
   std::size_t i = 2;
   while (i + 1 < jpeg.size()) {
     if (byte(i) != 0xFF) break;
     while (i + 1 < jpeg.size() && byte(i + 1) == 0xFF) ++i;  // fill bytes
     if (i + 1 >= jpeg.size()) break;
     const unsigned char marker = byte(i + 1);
-    if (marker == 0xDA || marker == 0xD9) throw Refused("it has no EXIF segment");
+    if (marker == 0xDA || marker == 0xD9) {
+      if (!found) throw Refused("it has no EXIF segment");
+      if (marker == 0xD9) break;  // no image data
+      return *found;
+    }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
       i += 2;
       continue;
@@ -56,7 +63,8 @@ ExifSegment FindExifSegment(std::string_view jpeg) {
     if (length < 2 || i + 2 + length > jpeg.size()) break;
     if (marker == 0xE1 && length >= 2 + kExifHeader &&
         jpeg.substr(i + 4, kExifHeader) == std::string_view("Exif\0\0", kExifHeader)) {
-      return {i, i + 2 + length};
+      if (found) throw Refused("it has more than one EXIF segment");
+      found = ExifSegment{i, i + 2 + length};
     }
     i += 2 + length;
   }

@@ -235,8 +235,8 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
       "\x01\0"                            // IFD0: one entry
       "\x25\x88\x04\0\x01\0\0\0\0\0\0\0"  // GPSInfo, LONG, 1, offset 0
       "\x10\0\0\0"                        // next IFD at 16, inside IFD0
-      "\xFF\xD9",
-      40);
+      "\xFF\xDA\x00\x02\xFF\xD9",
+      44);
   EXPECT_EQ(WriteGpsInPlace(overlapping, Position()).refusal,
             "its EXIF block cannot be walked safely (its IFDs overlap)");
   // A GPSInfo offset of 0 is no GPS IFD: the entry is pointed at the new one.
@@ -249,6 +249,19 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
   EXPECT_EQ(read->DateTimeOriginal, "2009:07:14 10:15:30");
   EXPECT_EQ(WriteGpsInPlace(MakePhoto(shape, false), Position()).refusal, "it has no EXIF segment");
   EXPECT_EQ(WriteGpsInPlace("GIF89a", Position()).refusal, "it is not a JPEG");
+  // Around the EXIF segment: a second one (readers differ in the one they take), bytes that are
+  // no segment, no image data.
+  const std::size_t exifEnd =
+      4 + ((static_cast<unsigned char>(photo[4]) << 8) | static_cast<unsigned char>(photo[5]));
+  std::string twice = photo;
+  twice.insert(exifEnd, photo.substr(2, exifEnd - 2));
+  EXPECT_EQ(WriteGpsInPlace(twice, Position()).refusal, "it has more than one EXIF segment");
+  std::string junk = photo;
+  junk.insert(exifEnd, "junk");
+  EXPECT_EQ(WriteGpsInPlace(junk, Position()).refusal,
+            "its JPEG segments cannot be walked to the image data");
+  EXPECT_EQ(WriteGpsInPlace(photo.substr(0, exifEnd) + "\xFF\xD9", Position()).refusal,
+            "its JPEG segments cannot be walked to the image data");
 }
 
 // A photo whose EXIF segment is padded to `data` bytes (after the APP1 length field).
