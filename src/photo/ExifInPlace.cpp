@@ -160,8 +160,9 @@ std::size_t Reach(const Ifd& ifd) {
 }
 
 // Reads the IFD at `offset`. Every value it points to must lie in the block: one that points past
-// its end would read the data appended here after the write. With `knownTypes` (the GPS IFD, whose
-// values are copied), every entry must have a type whose size is known.
+// its end would read the data appended here after the write. With `knownTypes` (IFD0, which
+// readers give up on at an entry of unknown type, and the GPS IFD, whose values are copied),
+// every entry must have a type whose size is known.
 Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool knownTypes) {
   const std::string where = std::string(" in ") + name;
   if (offset < 8 || !t.Holds(offset, 2)) Unsafe(std::string(name) + " lies outside the block");
@@ -338,7 +339,7 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   const TiffBlock t(jpeg.substr(tiffAt, segment.end - tiffAt));
   const Writer w(t.big());
 
-  const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", false);
+  const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", true);
   Tables seen = {{ifd0.at, ifd0.TableSize()}};
   const Entry* pointer = nullptr;
   for (const Entry& e : ifd0.entries) {

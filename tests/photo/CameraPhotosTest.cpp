@@ -213,6 +213,9 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
        "an entry in the Exif IFD points outside the block"},
       {"thumbnail cut short", [&](std::string& j) { Put32(j, ifd1 + 2 + 12 + 8, 0xFFFF); },
        "the thumbnail reaches past the end of the block"},
+      {"IFD0 entry of unknown type",  // Model's type 2 becomes 0x0F00
+       [](std::string& j) { j[kTiff + 8 + 2 + 12 + 2] = '\0', j[kTiff + 8 + 2 + 12 + 3] = '\x0F'; },
+       "an entry in IFD0 has a type that is not known"},
       {"GPSInfo with two values", [&](std::string& j) { Put32(j, 8 + 2 + 12 * 3 + 4, 2); },
        "its GPSInfo entry is not a single offset"},
   };
