@@ -188,7 +188,7 @@ Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool kno
       }
       e.valueAt = valueOffset;
     }
-    if (knownTypes && e.length == 0 && e.count != 0) {
+    if (knownTypes && TypeSize(e.type) == 0) {
       Unsafe("an entry" + where + " has a type that is not known");
     }
     ifd.entries.push_back(e);
