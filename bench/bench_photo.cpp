@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
               best[3] * 1000 / kPhotos);
   std::printf(
       "  exiftool / geolark-cli: %.1fx (target >= 10x); gpscorrelate / geolark-cli: %.2fx "
-      "(target >= 1x)\n",
+      "(target >= 4x)\n",
       best[2] / best[0], best[3] / best[0]);
   return 0;
 }

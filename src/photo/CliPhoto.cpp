@@ -11,7 +11,11 @@ namespace {
 
 std::string Describe(const TPhotoPlacement& p) {
   using Kind = TPhotoPlacement::Kind;
-  const std::string tags = p.tagged ? ", GPS tags written" : ", GPS tags not written";
+  const std::string tags =
+      p.tagged
+          ? ", GPS tags written"
+          : ", GPS tags not written" +
+                (p.refusal.empty() ? std::string() : " (photo left untouched: " + p.refusal + ")");
   switch (p.kind) {
     case Kind::Placed:
       return FormatNavDateTime(p.photoTime) + " -> record " + FormatNavDateTime(p.recordTime) +
@@ -61,6 +65,9 @@ int CmdGeotag(Args args) {
         "less than 60 minutes away (on a new copy record at the photo's time when that record\n"
         "already carries a photo); otherwise it is not placed and not touched. Photos without\n"
         "EXIF data or capture time, and files that are not JPEGs, are skipped.\n\n"
+        "Only the GPS tags change: the new GPS data is appended to the photo's EXIF block and\n"
+        "every other byte stays. A photo whose EXIF block cannot be walked safely, or whose EXIF\n"
+        "segment would pass 65,533 bytes, is left untouched, and its line says why.\n\n"
         "Prints one line per photo: where it went, or why it was skipped. A photo that cannot be\n"
         "opened or rewritten (gone, read-only) stops the run with an error; the photos before it\n"
         "keep their tags. --save writes the changed view as a nav file (also after such an\n"

@@ -111,7 +111,7 @@ TPhotoPlacement TdmGeolark::AddPicturePath(const std::string& path, DateTime t) 
     log.Post();
     result.kind = TPhotoPlacement::Kind::Placed;
     result.recordTime = t;
-    result.tagged = WriteGPSInfoToPicture(path);
+    result.tagged = WriteGpsFromRecord(path, CDSGeolark.Current(), &result.refusal);
     return result;
   }
   // Else the next record of the view in time (the last one when t is later than all).
@@ -147,7 +147,7 @@ TPhotoPlacement TdmGeolark::AddPicturePath(const std::string& path, DateTime t) 
     // date-time range that ends before t), that record stays current.
     if (!log.Locate(t)) log.Locate(n.dateTime);
     result.kind = TPhotoPlacement::Kind::Copied;
-    result.tagged = WriteGpsFromRecord(path, copy);
+    result.tagged = WriteGpsFromRecord(path, copy, &result.refusal);
     return result;
   }
   log.Edit();
@@ -155,7 +155,7 @@ TPhotoPlacement TdmGeolark::AddPicturePath(const std::string& path, DateTime t) 
   log.Post();
   log.Locate(n.dateTime);
   result.kind = TPhotoPlacement::Kind::Placed;
-  result.tagged = WriteGPSInfoToPicture(path);
+  result.tagged = WriteGpsFromRecord(path, CDSGeolark.Current(), &result.refusal);
   return result;
 }
 

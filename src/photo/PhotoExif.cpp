@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "photo/ExifInPlace.h"
 #include "store/TextForms.h"
 
 namespace geolark {
@@ -154,23 +155,6 @@ void ReadTriple(const Exiv2::ExifData& exif, const char* key, double& d, double&
   }
 }
 
-void SetTriple(Exiv2::ExifData& exif, const char* key, const double (&values)[3]) {
-  Exiv2::URationalValue value;
-  for (double v : values) value.value_.push_back(GpsRational(v));
-  exif[key].setValue(&value);
-}
-
-void SetReference(Exiv2::ExifData& exif, const char* key, const std::string& letter) {
-  if (letter.empty()) {
-    const auto it = exif.findKey(Exiv2::ExifKey(key));
-    if (it != exif.end()) exif.erase(it);
-    return;
-  }
-  Exiv2::AsciiValue value;
-  value.read(letter);  // read() adds the terminating zero byte: count 2 for a letter
-  exif[key].setValue(&value);
-}
-
 // Values read back against the doubles written.
 bool Near(double read, double written) {
   return std::fabs(read - written) <= 1e-6 * std::max(1.0, std::fabs(written));
@@ -217,80 +201,35 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg) {
   }
 }
 
-std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position) {
+std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position,
+                                              std::string* refusal) {
+  auto refuse = [&](const char* reason) -> std::optional<std::string> {
+    if (refusal) *refusal = reason;
+    return std::nullopt;
+  };
+  TExifEdit edit = WriteGpsInPlace(jpeg, position);
+  if (!edit.written) {
+    if (refusal) *refusal = edit.refusal;
+    return std::nullopt;
+  }
+  // The photo must read back with what was written.
   try {
-    const JpegLayout before = WalkJpeg(jpeg);
-    if (before.scan == std::string_view::npos || before.exifBegin == std::string_view::npos ||
-        before.exifEnd > before.scan) {
-      return std::nullopt;
-    }
-    const auto image = OpenJpeg(jpeg);
-    if (!image) return std::nullopt;
-    Exiv2::ExifData& exif = image->exifData();
-    if (exif.empty()) return std::nullopt;
-    TExifParams original;
-    original.DateTimeOriginal = AsciiOf(exif, "Exif.Photo.DateTimeOriginal");
-    if (original.DateTimeOriginal.size() > 255) original.DateTimeOriginal.resize(255);
-
-    // An empty ASCII GPS tag is left out.
-    for (auto it = exif.begin(); it != exif.end();) {
-      if (it->groupName() == "GPSInfo" && it->typeId() == Exiv2::asciiString &&
-          it->toString().empty()) {
-        it = exif.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    Exiv2::DataValue version(Exiv2::unsignedByte);
-    version.read("2 2 0 0");
-    exif["Exif.GPSInfo.GPSVersionID"].setValue(&version);
-    SetReference(exif, "Exif.GPSInfo.GPSLatitudeRef", position.LatitudeRef);
-    SetTriple(exif, "Exif.GPSInfo.GPSLatitude", position.Latitude);
-    SetReference(exif, "Exif.GPSInfo.GPSLongitudeRef", position.LongitudeRef);
-    SetTriple(exif, "Exif.GPSInfo.GPSLongitude", position.Longitude);
-
-    // The XMP packet goes back as it was read, not re-serialised.
-    image->writeXmpFromPacket(true);
-    image->writeMetadata();
-
-    Exiv2::BasicIo& io = image->io();
-    if (io.open() != 0) return std::nullopt;
-    const long size = io.size();
-    std::string written(static_cast<std::size_t>(size), '\0');
-    io.seek(0, Exiv2::BasicIo::beg);
-    const long read = io.read(reinterpret_cast<Exiv2::byte*>(written.data()), size);
-    io.close();
-    if (read != size) return std::nullopt;
-    // Only the new EXIF segment is taken from exiv2's output; it goes where the old one stood,
-    // and every other byte of the photo stays as it was (exiv2 would also move segments and
-    // rewrite the comment).
-    const JpegLayout after = WalkJpeg(written);
-    if (after.scan == std::string_view::npos || after.exifBegin == std::string_view::npos) {
-      return std::nullopt;
-    }
-    std::string out;
-    out.reserve(jpeg.size() + (after.exifEnd - after.exifBegin));
-    out.append(jpeg.substr(0, before.exifBegin));
-    out.append(std::string_view(written).substr(after.exifBegin, after.exifEnd - after.exifBegin));
-    out.append(jpeg.substr(before.exifEnd));
-    // The photo must read back with what was written (exiv2 may keep a damaged structure).
-    const std::optional<TExifParams> check = ReadExifParams(out);
+    const std::optional<TExifParams> check = ReadExifParams(edit.jpeg);
     if (!check || !check->HasExif || check->GPSVersion != "2.2.0.0" ||
         check->GPSLatitudeRef != position.LatitudeRef ||
         check->GPSLongitudeRef != position.LongitudeRef ||
-        check->DateTimeOriginal != original.DateTimeOriginal ||
         !Near(check->GPSLatitudeDegree, position.Latitude[0]) ||
         !Near(check->GPSLatitudeMinutes, position.Latitude[1]) ||
         !Near(check->GPSLatitudeSeconds, position.Latitude[2]) ||
         !Near(check->GPSLongitudeDegree, position.Longitude[0]) ||
         !Near(check->GPSLongitudeMinutes, position.Longitude[1]) ||
         !Near(check->GPSLongitudeSeconds, position.Longitude[2])) {
-      return std::nullopt;
+      return refuse("its EXIF block does not read back with the new GPS tags");
     }
-    return out;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return refuse("its EXIF block does not read back with the new GPS tags");
   }
+  return std::move(edit.jpeg);
 }
 
 std::string_view ExifThumbnail(std::string_view head) {

@@ -1,6 +1,7 @@
 // EXIF of JPEG photos: what the photo mapping reads (capture time, GPS fields) and the rewrite of
-// the GPS position. The only place that knows the imaging library; it works on bytes in memory,
-// the file handling is PhotoFile's.
+// the GPS position. The only place that knows the imaging library, which reads and checks; the
+// GPS IFD itself is written at the byte level (ExifInPlace). It works on bytes in memory, the
+// file handling is PhotoFile's.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +37,13 @@ struct TGpsPosition {
 // metadata can be read. A JPEG without EXIF gives parameters with HasExif false.
 std::optional<TExifParams> ReadExifParams(std::string_view jpeg);
 
-// The JPEG with its GPS IFD rewritten: GPSVersionID 2.2.0.0, the two references and the two
+// The JPEG with its GPS IFD rewritten in place (see ExifInPlace.h) and read back by the EXIF
+// library with the new position: GPSVersionID 2.2.0.0, the two references and the two
 // coordinates set, every other GPS tag kept (an empty ASCII GPS tag is left out), every other
-// tag, segment and the image data kept. nullopt (nothing to write) when the bytes are not a
-// readable JPEG, carry no EXIF, or cannot be rewritten without changing the image data.
-std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position);
+// byte of the photo kept but the pointers to the new GPS IFD and the APP1 length. nullopt, with
+// the reason in `refusal` when given, when the photo is left as it was.
+std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position,
+                                              std::string* refusal = nullptr);
 
 // The JPEG thumbnail that the EXIF segment carries (IFD1's JPEGInterchangeFormat), as a view into
 // `head`; empty when there is none or it does not lie whole inside `head`. `head` may be only the

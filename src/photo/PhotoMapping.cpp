@@ -81,9 +81,14 @@ bool TdmGeolark::WriteGPSInfoToPicture(const std::string& path) {
   return WriteGpsFromRecord(path, CDSGeolark.Current());
 }
 
-bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& record) {
+bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& record,
+                                    std::string* refusal) {
+  auto refuse = [&](const char* reason) {
+    if (refusal) *refusal = reason;
+    return false;
+  };
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return false;
+  if (!std::filesystem::exists(path, ec)) return refuse("the photo does not exist");
   // A record without a usable position leaves the photo untouched: a RATIONAL holds no sign, and
   // 0, 0, 0 would be a false position.
   const std::string latitude = FieldAsText(record, {}, Field::LATITUDE);
@@ -91,7 +96,7 @@ bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& re
   double lat = 0, lon = 0;
   if (!ParseDecimalText(latitude, lat) || !ParseDecimalText(longitude, lon) || lat < 0 ||
       lat > 90 || lon < 0 || lon > 180) {
-    return false;
+    return refuse("the record has no usable position");
   }
   TNMEA nmea;
   nmea.ToNmeaLatitude(latitude);
@@ -106,7 +111,8 @@ bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& re
   position.Longitude[1] = nmea.LongitudeMinutes;
   position.Longitude[2] = nmea.LongitudeSeconds;
 
-  const std::optional<std::string> rewritten = RewriteGpsPosition(ReadPhotoFile(path), position);
+  const std::optional<std::string> rewritten =
+      RewriteGpsPosition(ReadPhotoFile(path), position, refusal);
   if (!rewritten) return false;
   ReplacePhotoFile(path, *rewritten);
   return true;

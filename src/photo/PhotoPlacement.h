@@ -1,6 +1,8 @@
 // What the mapping of one photo did, for the callers that report it.
 #pragma once
 
+#include <string>
+
 #include "store/DateTime.h"
 
 namespace geolark {
@@ -21,6 +23,7 @@ struct TPhotoPlacement {
   DateTime recordTime =
       kNullDateTime;    // Placed: the record's time; Copied/TooFar: the next record's
   bool tagged = false;  // the GPS tags were written into the photo
+  std::string refusal;  // when placed but not tagged: why the photo was left untouched
 };
 
 }  // namespace geolark

@@ -163,7 +163,10 @@ class TdmGeolark {
   bool runOpen_ = false;
   int runJourney_ = 0;
   std::string runText_;
-  bool WriteGpsFromRecord(const std::string& path, const LogRecord& record);  // photo mapping
+  // Photo mapping: tags the photo with the record's position; false, with the reason in
+  // `refusal` when given, when the photo was left untouched.
+  bool WriteGpsFromRecord(const std::string& path, const LogRecord& record,
+                          std::string* refusal = nullptr);
 };
 
 // "003.2008/05/17 14:03:09": the journey number padded to three characters, ".", the run's start.

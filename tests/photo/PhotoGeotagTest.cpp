@@ -383,11 +383,14 @@ TEST(PhotoExifCorpus, OddFilesNeitherCrashNorChangeTheImageData) {
     position.LatitudeRef = "N";
     position.Latitude[0] = 48;
     if (const auto out = RewriteGpsPosition(bytes, position)) {
-      // Whatever is written reads back with the new position (or nothing is written at all).
+      // Whatever is written reads back with the new position and the same capture time (or
+      // nothing is written at all).
       const auto again = ReadExifParams(*out);
       ASSERT_TRUE(again.has_value()) << entry.path();
       EXPECT_EQ(again->GPSVersion, "2.2.0.0") << entry.path();
       EXPECT_EQ(again->GPSLatitudeRef, "N") << entry.path();
+      const auto before = ReadExifParams(bytes);
+      EXPECT_EQ(again->DateTimeOriginal, before ? before->DateTimeOriginal : "") << entry.path();
     }
   }
   EXPECT_GT(files, 0);

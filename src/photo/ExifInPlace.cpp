@@ -1,0 +1,456 @@
+#include "photo/ExifInPlace.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace geolark {
+
+namespace {
+
+constexpr std::uint16_t kGpsInfoTag = 0x8825;
+constexpr std::uint16_t kExifIfdTag = 0x8769;
+constexpr std::uint16_t kInteropIfdTag = 0xA005;
+// The APP1 length field counts itself: at most 65,535, so 65,533 bytes of data ("Exif\0\0" and
+// the TIFF block).
+constexpr std::size_t kMaxSegmentData = 65533;
+constexpr std::size_t kExifHeader = 6;
+// IFD0 and the thumbnail IFD, rarely more; a longer chain is taken as damage.
+constexpr int kMaxIfdChain = 16;
+
+// A photo that is left untouched, with the reason.
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Unsafe(const std::string& detail) {
+  throw Refused("its EXIF block cannot be walked safely (" + detail + ")");
+}
+
+// Where the EXIF APP1 segment lies before the first start-of-scan marker. The segments up to that
+// marker must walk cleanly, and there must be one EXIF segment only: with two, readers differ in
+// the one they take.
+struct ExifSegment {
+  std::size_t begin = 0;  // the 0xFF of its marker
+  std::size_t end = 0;    // one past its last byte
+};
+
+ExifSegment FindExifSegment(std::string_view jpeg) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) throw Refused("it is not a JPEG");
+  std::optional<ExifSegment> found;
+  std::size_t i = 2;
+  while (i + 1 < jpeg.size()) {
+    if (byte(i) != 0xFF) break;
+    while (i + 1 < jpeg.size() && byte(i + 1) == 0xFF) ++i;  // fill bytes
+    if (i + 1 >= jpeg.size()) break;
+    const unsigned char marker = byte(i + 1);
+    if (marker == 0xDA || marker == 0xD9) {
+      if (!found) throw Refused("it has no EXIF segment");
+      if (marker == 0xD9) break;  // no image data
+      return *found;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    if (i + 3 >= jpeg.size()) break;
+    const std::size_t length = (std::size_t{byte(i + 2)} << 8) | byte(i + 3);
+    if (length < 2 || i + 2 + length > jpeg.size()) break;
+    if (marker == 0xE1 && length >= 2 + kExifHeader &&
+        jpeg.substr(i + 4, kExifHeader) == std::string_view("Exif\0\0", kExifHeader)) {
+      if (found) throw Refused("it has more than one EXIF segment");
+      found = ExifSegment{i, i + 2 + length};
+    }
+    i += 2 + length;
+  }
+  throw Refused("its JPEG segments cannot be walked to the image data");
+}
+
+// The TIFF block of the EXIF segment, read in its own byte order.
+class TiffBlock {
+ public:
+  explicit TiffBlock(std::string_view bytes) : b_(bytes) {
+    if (b_.size() < 8) throw Refused("its EXIF block is too short for a TIFF header");
+    if (b_.substr(0, 4) == std::string_view("II\x2A\0", 4)) {
+      big_ = false;
+    } else if (b_.substr(0, 4) == std::string_view("MM\0\x2A", 4)) {
+      big_ = true;
+    } else {
+      throw Refused("its EXIF block has no valid TIFF header");
+    }
+  }
+
+  std::size_t size() const { return b_.size(); }
+  bool big() const { return big_; }
+  std::string_view bytes() const { return b_; }
+  bool Holds(std::uint64_t offset, std::uint64_t length) const {
+    return offset <= b_.size() && length <= b_.size() - offset;
+  }
+  std::uint16_t U16(std::size_t at) const {
+    const auto a = static_cast<unsigned char>(b_[at]), c = static_cast<unsigned char>(b_[at + 1]);
+    return static_cast<std::uint16_t>(big_ ? (a << 8) | c : (c << 8) | a);
+  }
+  std::uint32_t U32(std::size_t at) const {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto byte = static_cast<unsigned char>(b_[at + static_cast<std::size_t>(i)]);
+      v |= std::uint32_t{byte} << (big_ ? 8 * (3 - i) : 8 * i);
+    }
+    return v;
+  }
+
+ private:
+  std::string_view b_;
+  bool big_ = false;
+};
+
+// Bytes of one value of a TIFF type; 0 for a type this writer does not know.
+std::uint64_t TypeSize(std::uint16_t type) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7:  // BYTE, ASCII, SBYTE, UNDEFINED
+      return 1;
+    case 3:
+    case 8:  // SHORT, SSHORT
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:  // LONG, SLONG, FLOAT, IFD
+      return 4;
+    case 5:
+    case 10:
+    case 12:  // RATIONAL, SRATIONAL, DOUBLE
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+struct Entry {
+  std::size_t at;  // offset of the 12-byte entry in the block
+  std::uint16_t tag;
+  std::uint16_t type;
+  std::uint32_t count;
+  std::uint64_t length;  // bytes of the value, 0 when the type is unknown
+  std::size_t valueAt;   // where the value stands: the entry's field or the offset
+};
+
+struct Ifd {
+  std::size_t at = 0;
+  std::vector<Entry> entries;
+  std::uint32_t next = 0;
+  std::size_t TableSize() const { return 2 + 12 * entries.size() + 4; }
+};
+
+// One past the last byte of the block that the IFD or one of its values takes.
+std::size_t Reach(const Ifd& ifd) {
+  std::size_t end = ifd.at + ifd.TableSize();
+  for (const Entry& e : ifd.entries) {
+    if (e.length > 4) end = std::max(end, e.valueAt + static_cast<std::size_t>(e.length));
+  }
+  return end;
+}
+
+// Reads the IFD at `offset`. Every value it points to must lie in the block: one that points past
+// its end would read the data appended here after the write. With `knownTypes` (IFD0, which
+// readers give up on at an entry of unknown type, and the GPS IFD, whose values are copied),
+// every entry must have a type whose size is known.
+Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool knownTypes) {
+  const std::string where = std::string(" in ") + name;
+  if (offset < 8 || !t.Holds(offset, 2)) Unsafe(std::string(name) + " lies outside the block");
+  Ifd ifd;
+  ifd.at = static_cast<std::size_t>(offset);
+  const std::size_t count = t.U16(ifd.at);
+  if (!t.Holds(offset + 2, 12 * std::uint64_t{count} + 4)) {
+    Unsafe(std::string(name) + " is cut short by the end of the block");
+  }
+  ifd.entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Entry e{};
+    e.at = ifd.at + 2 + 12 * i;
+    e.tag = t.U16(e.at);
+    e.type = t.U16(e.at + 2);
+    e.count = t.U32(e.at + 4);
+    e.length = TypeSize(e.type) * e.count;
+    e.valueAt = e.at + 8;
+    if (e.length > 4) {
+      const std::uint32_t valueOffset = t.U32(e.at + 8);
+      if (!t.Holds(valueOffset, e.length)) {
+        Unsafe("an entry" + where + " points outside the block");
+      }
+      e.valueAt = valueOffset;
+    }
+    if (knownTypes && TypeSize(e.type) == 0) {
+      Unsafe("an entry" + where + " has a type that is not known");
+    }
+    ifd.entries.push_back(e);
+  }
+  ifd.next = t.U32(ifd.at + 2 + 12 * count);
+  return ifd;
+}
+
+// The IFD tables met: offset -> size.
+using Tables = std::map<std::size_t, std::size_t>;
+
+// Checks the IFDs this edit leaves in place but relies on: the chain after IFD0 and the Exif
+// and Interoperability IFDs; an IFD met twice is a loop. Answers how far into the block they and
+// their values and thumbnails reach.
+std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen) {
+  std::size_t reach = Reach(ifd0);
+  auto visit = [&](std::uint64_t offset, const char* name) {
+    Ifd ifd = ReadIfd(t, offset, name, false);
+    if (!seen.emplace(ifd.at, ifd.TableSize()).second) Unsafe("its IFDs form a loop");
+    reach = std::max(reach, Reach(ifd));
+    return ifd;
+  };
+  auto checkExif = [&](const Ifd& parent) {
+    for (const Entry& e : parent.entries) {
+      if (e.tag != kExifIfdTag || e.count == 0) continue;
+      const Ifd exif = visit(t.U32(e.at + 8), "the Exif IFD");
+      for (const Entry& x : exif.entries) {
+        if (x.tag == kInteropIfdTag && x.count != 0) visit(t.U32(x.at + 8), "the Interop IFD");
+      }
+    }
+  };
+  checkExif(ifd0);
+  std::uint32_t next = ifd0.next;
+  for (int n = 1; next != 0; ++n) {
+    if (n >= kMaxIfdChain) Unsafe("its IFD chain is too long");
+    const Ifd ifd = visit(next, "the IFD chain");
+    // A thumbnail cut short by the end of the block would take in the appended data.
+    std::optional<std::uint32_t> thumbAt, thumbLength;
+    for (const Entry& e : ifd.entries) {
+      if (e.count != 1 || (e.type != 3 && e.type != 4)) continue;
+      const std::uint32_t v = e.type == 3 ? t.U16(e.at + 8) : t.U32(e.at + 8);
+      if (e.tag == 0x0201) thumbAt = v;
+      if (e.tag == 0x0202) thumbLength = v;
+    }
+    if (thumbAt && thumbLength && !t.Holds(*thumbAt, *thumbLength)) {
+      Unsafe("the thumbnail reaches past the end of the block");
+    }
+    if (thumbAt && thumbLength) reach = std::max<std::size_t>(reach, *thumbAt + *thumbLength);
+    next = ifd.next;
+  }
+  return reach;
+}
+
+// A GPS entry of the new IFD with its value in the block's byte order.
+struct NewEntry {
+  std::uint16_t tag;
+  std::uint16_t type;
+  std::uint32_t count;
+  std::string value;
+};
+
+class Writer {
+ public:
+  explicit Writer(bool big) : big_(big) {}
+  std::string U16(std::uint32_t v) const {
+    std::string s(2, '\0');
+    s[big_ ? 0 : 1] = static_cast<char>((v >> 8) & 0xFF);
+    s[big_ ? 1 : 0] = static_cast<char>(v & 0xFF);
+    return s;
+  }
+  std::string U32(std::uint32_t v) const {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+      s[static_cast<std::size_t>(big_ ? 3 - i : i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    return s;
+  }
+  void Put32(std::string& out, std::size_t at, std::uint32_t v) const {
+    out.replace(at, 4, U32(v));
+  }
+  NewEntry Rationals(std::uint16_t tag, const double (&values)[3]) const {
+    NewEntry e{tag, 5, 3, {}};
+    for (double v : values) {
+      const auto [n, d] = GpsRational(v);
+      e.value += U32(n) + U32(d);
+    }
+    return e;
+  }
+
+ private:
+  bool big_;
+};
+
+NewEntry Ascii(std::uint16_t tag, const std::string& text) {
+  return {tag, 2, static_cast<std::uint32_t>(text.size() + 1), text + std::string(1, '\0')};
+}
+
+bool IsEmptyAscii(const Entry& e, const TiffBlock& t) {
+  return e.type == 2 && (e.count == 0 || t.bytes()[e.valueAt] == '\0');
+}
+
+// The entries of the new GPS IFD in tag order: the position written here, every other tag of the
+// old GPS IFD as it was (but empty ASCII texts), the first of any repeated tag.
+std::vector<NewEntry> GpsEntries(const TiffBlock& t, const Ifd* old, const TGpsPosition& p) {
+  const Writer w(t.big());
+  std::vector<NewEntry> entries = {{0, 1, 4, std::string("\x02\x02\x00\x00", 4)},
+                                   w.Rationals(2, p.Latitude),
+                                   w.Rationals(4, p.Longitude)};
+  if (!p.LatitudeRef.empty()) entries.push_back(Ascii(1, p.LatitudeRef));
+  if (!p.LongitudeRef.empty()) entries.push_back(Ascii(3, p.LongitudeRef));
+  if (old) {
+    std::set<std::uint16_t> taken;
+    for (const Entry& e : old->entries) {
+      if (e.tag <= 4 || !taken.insert(e.tag).second || IsEmptyAscii(e, t)) continue;
+      entries.push_back(
+          {e.tag, e.type, e.count,
+           std::string(t.bytes().substr(e.valueAt, static_cast<std::size_t>(e.length)))});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const NewEntry& a, const NewEntry& b) { return a.tag < b.tag; });
+  return entries;
+}
+
+// Where the old GPS IFD may be dropped from: the start of the block's tail when that tail holds
+// nothing but the old GPS IFD after its values, as this writer appends them; else the block's
+// end (a GPS IFD of the camera's own stays as it is). Repeated writes then do not make the
+// segment grow.
+std::size_t ReusableTail(const TiffBlock& t, const Ifd& gps) {
+  std::vector<std::pair<std::size_t, std::size_t>> parts;
+  for (const Entry& e : gps.entries) {
+    if (e.length > 4) parts.emplace_back(e.valueAt, static_cast<std::size_t>(e.length));
+  }
+  std::sort(parts.begin(), parts.end());
+  parts.emplace_back(gps.at, gps.TableSize());
+  const std::size_t start = parts.front().first;
+  std::size_t end = start;
+  for (const auto& [at, length] : parts) {
+    if (at != end && at != end + 1) return t.size();  // a gap or an overlap: not ours
+    end = at + length;
+  }
+  return end == t.size() ? start : t.size();
+}
+
+TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
+  const ExifSegment segment = FindExifSegment(jpeg);
+  const std::size_t tiffAt = segment.begin + 4 + kExifHeader;
+  const TiffBlock t(jpeg.substr(tiffAt, segment.end - tiffAt));
+  const Writer w(t.big());
+
+  const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", true);
+  Tables seen = {{ifd0.at, ifd0.TableSize()}};
+  const Entry* pointer = nullptr;
+  for (const Entry& e : ifd0.entries) {
+    if (e.tag != kGpsInfoTag) continue;
+    if ((e.type != 4 && e.type != 13) || e.count != 1) {
+      Unsafe("its GPSInfo entry is not a single offset");
+    }
+    pointer = &e;
+    break;
+  }
+  std::optional<Ifd> oldGps;
+  // A GPSInfo offset of 0 points at no GPS IFD: the entry just gets one.
+  if (pointer && t.U32(pointer->at + 8) != 0) {
+    oldGps = ReadIfd(t, t.U32(pointer->at + 8), "the GPS IFD", true);
+    if (!seen.emplace(oldGps->at, oldGps->TableSize()).second) Unsafe("its IFDs form a loop");
+  }
+  const std::size_t reach = CheckIfds(t, ifd0, seen);
+  // IFD tables that share bytes: a pointer changed here would change another IFD too.
+  std::size_t tableEnd = 0;
+  for (const auto& [at, size] : seen) {
+    if (at < tableEnd) Unsafe("its IFDs overlap");
+    tableEnd = at + size;
+  }
+
+  // The block as it stays, but for a GPS IFD of our own at its very end, which is replaced when
+  // nothing else this edit knows of stands in that tail.
+  std::size_t keep = oldGps ? ReusableTail(t, *oldGps) : t.size();
+  if (reach > keep) keep = t.size();
+  std::string block(t.bytes().substr(0, keep));
+  if (block.size() % 2) block.push_back('\0');
+
+  std::size_t ifd0CopyAt = 0;
+  if (!pointer) {
+    ifd0CopyAt = block.size();
+    block.append(2 + 12 * (ifd0.entries.size() + 1) + 4, '\0');
+  }
+  const std::vector<NewEntry> entries = GpsEntries(t, oldGps ? &*oldGps : nullptr, position);
+  // Out-of-line values first, each at an even offset, then the IFD that points to them.
+  std::string values;
+  const std::size_t valuesAt = block.size();
+  std::vector<std::uint32_t> offsets;
+  for (const NewEntry& e : entries) {
+    offsets.push_back(static_cast<std::uint32_t>(valuesAt + values.size()));
+    if (e.value.size() > 4) {
+      values += e.value;
+      if (values.size() % 2) values.push_back('\0');
+    }
+  }
+  block += values;
+  const std::size_t gpsAt = block.size();
+  if (6 + gpsAt + 2 + 12 * entries.size() + 4 > kMaxSegmentData) {
+    throw Refused("its EXIF segment would pass 65,533 bytes");
+  }
+  block += w.U16(static_cast<std::uint32_t>(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const NewEntry& e = entries[i];
+    block += w.U16(e.tag) + w.U16(e.type) + w.U32(e.count);
+    if (e.value.size() <= 4) {
+      block += e.value + std::string(4 - e.value.size(), '\0');
+    } else {
+      block += w.U32(offsets[i]);
+    }
+  }
+  block += w.U32(0);
+
+  if (pointer) {
+    w.Put32(block, pointer->at + 8, static_cast<std::uint32_t>(gpsAt));
+  } else {
+    // IFD0 copied with the GPSInfo entry in tag order; its next link and every value offset
+    // stay as they were, so they still reach the values of the original.
+    std::string copy = w.U16(static_cast<std::uint32_t>(ifd0.entries.size() + 1));
+    bool placed = false;
+    const std::string gpsEntry =
+        w.U16(kGpsInfoTag) + w.U16(4) + w.U32(1) + w.U32(static_cast<std::uint32_t>(gpsAt));
+    for (const Entry& e : ifd0.entries) {
+      if (!placed && e.tag > kGpsInfoTag) {
+        copy += gpsEntry;
+        placed = true;
+      }
+      copy += std::string(t.bytes().substr(e.at, 12));
+    }
+    if (!placed) copy += gpsEntry;
+    copy += w.U32(ifd0.next);
+    block.replace(ifd0CopyAt, copy.size(), copy);
+    w.Put32(block, 4, static_cast<std::uint32_t>(ifd0CopyAt));
+  }
+
+  const std::size_t length = 2 + kExifHeader + block.size();
+  TExifEdit edit;
+  edit.jpeg.reserve(jpeg.size() - (segment.end - segment.begin) + length + 2);
+  edit.jpeg.append(jpeg.substr(0, segment.begin));
+  edit.jpeg += "\xFF\xE1";
+  edit.jpeg.push_back(static_cast<char>(length >> 8));
+  edit.jpeg.push_back(static_cast<char>(length & 0xFF));
+  edit.jpeg.append("Exif\0\0", kExifHeader);
+  edit.jpeg += block;
+  edit.jpeg.append(jpeg.substr(segment.end));
+  edit.written = true;
+  return edit;
+}
+
+}  // namespace
+
+TExifEdit WriteGpsInPlace(std::string_view jpeg, const TGpsPosition& position) {
+  try {
+    return Edit(jpeg, position);
+  } catch (const Refused& r) {
+    TExifEdit edit;
+    edit.refusal = r.what();
+    return edit;
+  }
+}
+
+}  // namespace geolark
