@@ -81,6 +81,10 @@ bool TdmGeolark::IsFileExistInDB(const std::string& path) {
   const std::string_view name = slash == std::string::npos
                                     ? std::string_view(path)
                                     : std::string_view(path).substr(slash + 1);
+  // Most photos of a pass are in no record: the few stored texts tell so without a walk.
+  if (!log.AnyTexts([&](const RecordTexts& t) { return SameNameIgnoringCase(t.filename, name); })) {
+    return false;
+  }
   for (std::size_t i = 0; i < log.RecordCount(); ++i) {
     const LogRecord& r = log.ViewRecord(i);
     if (r.texts != 0 && SameNameIgnoringCase(log.TextsOf(r).filename, name)) {

@@ -57,6 +57,16 @@ class TLogDataSet {
   const RecordTexts& CurrentTexts() const { return TextsOf(Current()); }
   const LogRecord& ViewRecord(std::size_t index) const { return records_[view_[index]]; }
   const RecordTexts& TextsOf(const LogRecord& record) const { return texts_[record.texts]; }
+  // Whether any stored texts (of any record, in the view or not, and perhaps of texts no record
+  // holds any more) satisfy `match`: false means no record has such texts. The texts are few
+  // (records with a photo), so this answers far quicker than a walk of the view.
+  template <class Match>
+  bool AnyTexts(Match&& match) const {
+    for (const RecordTexts& t : texts_) {
+      if (match(t)) return true;
+    }
+    return false;
+  }
 
   // Makes the first record of the view with this time current; false (current unchanged) if none.
   bool Locate(DateTime value);
