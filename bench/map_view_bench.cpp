@@ -29,35 +29,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "QuietDialogs.h"
 #include "store/DataModuleGeolark.h"
 #include "ui/Charts.h"
-#include "ui/Dialogs.h"
 #include "ui/MapView.h"
 #include "ui/mainForm.h"
 
 using namespace geolark;
 
 namespace {
-
-// Dialogs that never wait: the benchmark opens its log without messages.
-class QuietDialogs final : public IDialogs {
- public:
-  QString GetOpenFileName(QWidget*, const QString&, const QString&, const QStringList&) override {
-    return {};
-  }
-  QString GetSaveFileName(QWidget*, const QString&, const QString&, const QStringList&, int*,
-                          bool) override {
-    return {};
-  }
-  void ShowError(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
-  }
-  void ShowMessage(QWidget*, const QString&, const QString&) override {}
-  bool Confirm(QWidget*, const QString&, const QString&, bool) override { return false; }
-  int Exec(QDialog*) override { return 0; }
-  void ModalProgress(QWidget*, const QString&, int, const std::function<ProgressState()>&,
-                     const std::function<void()>&) override {}
-};
 
 // A drive of one fix a second with a photo every POINTS/PHOTOS records, as a nav file.
 void WriteLog(const QString& file, int points, int photos, const QString& photoFolder) {
@@ -185,7 +165,7 @@ int main(int argc, char** argv) {
   photo.save(QStringLiteral("photos/photo.jpg"), "JPEG", 85);
   WriteLog(QStringLiteral("bench.nav"), points, photos, work.filePath(QStringLiteral("photos")));
 
-  QuietDialogs dialogs;
+  bench::QuietDialogs dialogs;
   TFrmMain w(dialogs);
   TdmGeolark dm;
   w.SetDataModule(&dm);

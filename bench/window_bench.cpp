@@ -16,8 +16,8 @@
 
 #include "BenchTiming.h"
 #include "GenerateLog.h"
+#include "QuietDialogs.h"
 #include "store/DataModuleGeolark.h"
-#include "ui/Dialogs.h"
 #include "ui/FormDownloadParams.h"
 #include "ui/JourneyTree.h"
 #include "ui/LogGrid.h"
@@ -27,29 +27,6 @@
 namespace {
 
 using namespace geolark;
-
-// Dialogs that answer at once: the Open dialog with the log, every question with OK.
-class QuietDialogs final : public IDialogs {
- public:
-  QString file;
-  QString GetOpenFileName(QWidget*, const QString&, const QString&, const QStringList&) override {
-    return file;
-  }
-  QString GetSaveFileName(QWidget*, const QString&, const QString&, const QStringList&, int*,
-                          bool) override {
-    return {};
-  }
-  void ShowError(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
-  }
-  void ShowMessage(QWidget*, const QString&, const QString&) override {}
-  bool Confirm(QWidget*, const QString&, const QString&, bool) override { return true; }
-  int Exec(QDialog*) override { return 1; }
-  void ModalProgress(QWidget*, const QString&, int, const std::function<ProgressState()>& tick,
-                     const std::function<void()>&) override {
-    while (!tick().done) QApplication::processEvents();
-  }
-};
 
 // Draws the grid and the tree now, as the next frame would.
 void Draw(TFrmMain& w) {
@@ -76,7 +53,7 @@ int main(int argc, char** argv) {
   shape.points = points;
   bench::GenerateNavFile(shape, log.toStdString());
 
-  QuietDialogs dialogs;
+  bench::QuietDialogs dialogs;
   dialogs.file = log;
   TFrmMain w(dialogs);
   TdmGeolark dm;
