@@ -14,6 +14,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,8 @@ LeftOverFolder OpenLeftOver(const std::string& path) {
 }
 
 // Removes the left-over folder (to the desktop trash) when it is still the folder that was packed
-// and holds nothing but regular files; otherwise it stays as it is.
+// and holds nothing but regular files (its caller knows that all of them were packed); otherwise
+// it stays as it is.
 void RemoveLeftOver(const LeftOverFolder& left) {
   if (!left.folder) return;
   bool others = false;
@@ -107,16 +110,25 @@ void RemoveLeftOver(const LeftOverFolder& left) {
 }
 
 // Packs the document and every photo copy at the archive's root; a photo never takes the
-// document's name.
+// document's name, and no entry replaces another: the copies of the walk (`walkCopies`, by their
+// names in the working folder) come first, then the files left by an earlier run whose entry
+// name is still free.
 void PackArchive(const std::string& archiveName, const std::string& deflatedFile,
                  const ParallelDeflate& document, const std::string& documentEntry,
-                 const WorkFolder& work) {
+                 const WorkFolder& work, const std::set<std::string>& walkCopies) {
   ZipArchive archive(archiveName);
   archive.AddDeflated(documentEntry, deflatedFile, document.Size(), document.Crc());
-  for (const auto& name : RegularFilesIn(work.Photos())) {
-    if (name.rfind(".geolark-copy-", 0) == 0) continue;  // a copy that did not finish
-    if (SameNameIgnoringCase(name, documentEntry)) continue;
-    archive.AddFile(XmlCharacters(name), work.PhotoPath() + "/" + name, IsStoredInArchive(name));
+  std::set<std::string> entries;
+  const std::vector<std::string> files = RegularFilesIn(work.Photos());
+  for (const bool walk : {true, false}) {
+    for (const auto& name : files) {
+      if (walkCopies.count(name) != (walk ? 1u : 0u)) continue;
+      if (name.rfind(".geolark-copy-", 0) == 0) continue;  // a copy that did not finish
+      if (SameNameIgnoringCase(name, documentEntry)) continue;
+      std::string entry = XmlCharacters(name);
+      if (!entries.insert(entry).second) continue;
+      archive.AddFile(entry, work.PhotoPath() + "/" + name, IsStoredInArchive(name));
+    }
   }
   archive.Commit();
 }
@@ -158,11 +170,21 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
   const std::string documentFile = work.Path() + "/" + documentEntry;
   // Files left by an earlier run are packed too; the walk's copies replace those of their name.
   const LeftOverFolder leftOver = OpenLeftOver(KMZFolder + "~" + documentName);
+  // Whether every file of the left-over folder went into the working folder: only then may the
+  // folder go to the trash after packing.
+  bool leftOverTaken = true;
   if (leftOver.folder) {
+    // Read through the folder that was opened and checked, never through its name again; like
+    // every photo, only JPEG files are taken.
+    const std::string pinned = "/proc/self/fd/" + std::to_string(leftOver.folder.get()) + "/";
     for (const auto& name : RegularFilesIn(leftOver.folder.get())) {
-      CopyRegularFileInto(leftOver.path + "/" + name, work.Photos(), name, false);
+      leftOverTaken = CopyJpegInto(pinned + name, work.Photos(), name) && leftOverTaken;
     }
   }
+  // The entry name of each photo the walk copied, with the file it came from: a second photo
+  // whose name reads the same in the archive gets no picture rather than replacing the first.
+  std::map<std::string, std::string> entrySources;
+  std::set<std::string> walkCopies;
 
   // The document is deflated (at level 9, on every processor) as it is written, into a working
   // file that goes into the archive as it is: the text itself is never held or stored whole.
@@ -207,9 +229,17 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
           kmz.PicName = t.filename;
           // Only a bare file name that is not the document's own names a photo, and only a
           // regular JPEG file is copied; a copy that fails leaves the placemark without picture.
+          const std::string source = PhotoFullPath(t);
+          const std::string entry = XmlCharacters(kmz.PicName);
+          const auto taken = entrySources.find(entry);
           kmz.withPic = IsBareFileName(kmz.PicName) &&
                         !SameNameIgnoringCase(kmz.PicName, documentEntry) &&
-                        CopyJpegInto(PhotoFullPath(t), work.Photos(), kmz.PicName);
+                        (taken == entrySources.end() || taken->second == source) &&
+                        CopyJpegInto(source, work.Photos(), kmz.PicName);
+          if (kmz.withPic) {
+            entrySources.emplace(entry, source);
+            walkCopies.insert(kmz.PicName);
+          }
           kmz.AddPlacemark();
         }
       } catch (const GeolarkError&) {
@@ -221,8 +251,8 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
     }
     kmz.EndStream();
     deflater.Finish();
-    PackArchive(KMZFolder + KMZFileName, deflatedFile, deflater, documentEntry, work);
-    RemoveLeftOver(leftOver);
+    PackArchive(KMZFolder + KMZFileName, deflatedFile, deflater, documentEntry, work, walkCopies);
+    if (leftOverTaken) RemoveLeftOver(leftOver);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -116,7 +116,11 @@ TEST(ExportToKmz, PointsOfInterestAndALeftOverPhotoFolder) {
   TempDir dir;
   TempDir trash;
   test::fs::create_directory(dir / "~Geolark GPS Application Software");
-  test::WriteText(dir / "~Geolark GPS Application Software/old.png", "png");
+  test::WriteText(dir / "~Geolark GPS Application Software/old.jpg", "\xFF\xD8old");
+  // Only JPEG files of the left-over folder are taken: a key planted there (here a hard link,
+  // which is a regular file too) stays out of the archive the user will share.
+  test::WriteText(dir / "secret", "KEY");
+  test::fs::create_hard_link(dir / "secret", dir / "~Geolark GPS Application Software/id_rsa");
   TdmGeolark dm;
   test::LoadNavText(dm,
                     "2009/05/12 03:00:00,1,E,2,N,5,0,-1,3,,,\r\n"
@@ -125,9 +129,13 @@ TEST(ExportToKmz, PointsOfInterestAndALeftOverPhotoFolder) {
   Convert(dm, dir, trash.path().string());
   const std::string kml = ArchiveEntry(dir / "out.kmz", "Geolark GPS Application Software.kml");
   EXPECT_EQ(PlacemarkNames(kml), (std::vector<std::string>{"Start", "Stop"}));
-  EXPECT_EQ(ArchiveEntry(dir / "out.kmz", "old.png"), "png");
-  EXPECT_NE(test::Run("unzip -v '" + (dir / "out.kmz") + "'").find("Stored"), std::string::npos);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
+  EXPECT_EQ(ArchiveEntry(dir / "out.kmz", "old.jpg"), "\xFF\xD8old");
+  const std::string listing = test::Run("unzip -v '" + (dir / "out.kmz") + "'");
+  EXPECT_NE(listing.find("Stored"), std::string::npos);
+  EXPECT_EQ(listing.find("id_rsa"), std::string::npos) << listing;
+  // The left-over folder held a file that is not a photo: it stays where it was.
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"out.kmz", "secret", "~Geolark GPS Application Software"}));
 }
 
 TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
@@ -141,7 +149,7 @@ TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
   // Each file is below the limit (its working copy is made), the archive of all is above it.
   for (const char* name : {"/a.jpg", "/b.jpg", "/c.jpg"}) {
     test::WriteText(dir / ("~Geolark GPS Application Software" + std::string(name)),
-                    std::string(15000, 'b'));
+                    "\xFF\xD8" + std::string(15000, 'b'));
   }
   std::string message;
   try {
@@ -186,6 +194,26 @@ TEST(ExportToKmz, ArchiveNamesThatAreFolders) {
     }
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"folder.kmz"});
+}
+
+// Two photos whose names read the same in the archive (one in Windows-1252, one in UTF-8): the
+// first keeps its picture, the second gets none rather than replacing it.
+TEST(ExportToKmz, PhotosWhoseNamesReadTheSameDoNotReplaceEachOther) {
+  TempDir dir;
+  TempDir photos;
+  TempDir trash;
+  test::WriteText(photos / "caf\xE9.jpg", "\xFF\xD8 first");
+  test::WriteText(photos / "caf\xC3\xA9.jpg", "\xFF\xD8 second");
+  const std::string p = photos.path().string();
+  TdmGeolark dm;
+  test::LoadNavText(dm, "2009/05/12 03:00:00,1,E,2,N,5,1,1,3," + p + ",caf\xE9.jpg,\r\n" +
+                            "2009/05/12 03:00:01,1,E,2,N,5,1,1,3," + p + ",caf\xC3\xA9.jpg,\r\n");
+  Convert(dm, dir, trash.path().string());
+  EXPECT_EQ(ArchiveEntry(dir / "out.kmz", "caf\xC3\xA9.jpg"), "\xFF\xD8 first");
+  const std::string kml = ArchiveEntry(dir / "out.kmz", "Geolark GPS Application Software.kml");
+  std::size_t pictures = 0;
+  for (std::size_t at = 0; (at = kml.find("<img src=", at)) != std::string::npos; ++at) ++pictures;
+  EXPECT_EQ(pictures, 1u) << kml;
 }
 
 // A log handed around with photos may name any file; the folder may hold links. Nothing outside

@@ -65,8 +65,9 @@ TEST(ParallelDeflate, AWriteThatFailsNamesTheFile) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ParallelDeflate deflater(fd, "doc.kml", 9, 2);
-  deflater.Write(std::string(3000000, 'x'));
+  // The failure shows at the write that finds an earlier block's write failed, or at the end.
   try {
+    deflater.Write(std::string(3000000, 'x'));
     deflater.Finish();
     ADD_FAILURE() << "a full device took the stream";
   } catch (const GeolarkError& e) {
