@@ -78,10 +78,15 @@ void TSingleInstance::OnConnection() {
     auto readLines = [this, socket] {
       while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(65536).trimmed();
+        // Handled from the event loop, not inside this reader: a handler that shows a modal box
+        // runs events, among them the deletion of this socket once the second start hangs up.
         if (line == "activate") {
-          emit ActivateRequested();
+          QMetaObject::invokeMethod(
+              this, [this] { emit ActivateRequested(); }, Qt::QueuedConnection);
         } else if (line.startsWith("open ")) {
-          emit OpenRequested(QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5))));
+          const QString file = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5)));
+          QMetaObject::invokeMethod(
+              this, [this, file] { emit OpenRequested(file); }, Qt::QueuedConnection);
         }
       }
     };

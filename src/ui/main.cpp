@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   QObject::connect(&instance, &TSingleInstance::OpenRequested, frmMain.get(),
                    [&](const QString& path) {
                      if (!quitAfterLoad) {
-                       frmMain->OpenLog(path, true);
+                       frmMain->OpenHandedOver(path);
                        return;
                      }
                      loadAndReport(path);

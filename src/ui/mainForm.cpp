@@ -302,6 +302,21 @@ void TFrmMain::ButtonOpenFileClick() {
   OpenLog(file, true);
 }
 
+bool TFrmMain::CommandRunning() const {
+  // The toolbar is disabled while any command that holds the log runs.
+  return Kmz->Running() || Photos->PassRunning() || !sPanel3->isEnabled();
+}
+
+bool TFrmMain::OpenHandedOver(const QString& fileName) {
+  if (CommandRunning()) {
+    dialogs_.ShowError(this, QStringLiteral("\"%1\" cannot be opened while a command runs; open it "
+                                            "again when the command has ended.")
+                                 .arg(fileName));
+    return false;
+  }
+  return OpenLog(fileName, true);
+}
+
 bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
   if (!dm_) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);

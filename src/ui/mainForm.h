@@ -101,6 +101,11 @@ class TFrmMain final : public QMainWindow {
 
   // Loads a log as "Open file" does after its dialog; false when the load failed (shown).
   bool OpenLog(const QString& fileName, bool completionMessage);
+  // A log handed over by a second start: opened as "Open file" would, unless a command holds the
+  // log now (a worker walks it, the map page is being made, a download runs); then it is refused
+  // with a message, and the running command keeps its log.
+  bool OpenHandedOver(const QString& fileName);
+  bool CommandRunning() const;
   // After a selection: summary refreshed (when asked), map out of date, grid in front.
   void ShowParameters();
   // Enables or disables the commands that must wait while a long piece of work runs (tree,
