@@ -33,9 +33,11 @@
 #include "store/DataModuleGeolark.h"
 #include "ui/Charts.h"
 #include "ui/MapView.h"
+#include "ui/PageScript.h"
 #include "ui/mainForm.h"
 
 using namespace geolark;
+using geolark::test::RunScript;
 
 namespace {
 
@@ -66,18 +68,6 @@ void WriteLog(const QString& file, int points, int photos, const QString& photoF
     text += line;
   }
   out.write(text);
-}
-
-QString RunScript(QWebEnginePage* page, const QString& script) {
-  QString result;
-  QEventLoop loop;
-  page->runJavaScript(script, [&](const QVariant& v) {
-    result = v.toString();
-    loop.quit();
-  });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-  loop.exec();
-  return result;
 }
 
 // Clicks "Google Map" and waits until the page shows `markers` markers and its track; answers

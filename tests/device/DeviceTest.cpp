@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "LoggerEmulator.h"
+#include "PortVariables.h"
 #include "device/DeviceLibrary.h"
 #include "device/SerialPorts.h"
 #include "store/DateTime.h"
@@ -23,30 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::BuildLoggerImage;
+using test::ClearPortVariables;
 using test::EmulatorFaults;
 using test::GenerateTrack;
 using test::LoggerEmulator;
+using test::MapPort;
 using test::TrackPoint;
+using test::Utc;
 
 constexpr std::size_t kMemory = 2 * 1024 * 1024;
-constexpr std::int64_t kUnixEpoch = 25569LL * 86400;
-
-std::int64_t Utc(int y, int mo, int d, int h, int mi, int s) {
-  return EncodeDateTime(y, mo, d, h, mi, s) - kUnixEpoch;
-}
-
-void ClearPortVariables() {
-  std::vector<std::string> names;
-  for (char** env = environ; *env; ++env) {
-    const std::string entry(*env);
-    if (entry.rfind("GEOLARK_PORT_", 0) == 0) names.push_back(entry.substr(0, entry.find('=')));
-  }
-  for (const auto& n : names) ::unsetenv(n.c_str());
-}
-
-void MapPort(int port, const std::string& path) {
-  ::setenv(("GEOLARK_PORT_" + std::to_string(port)).c_str(), path.c_str(), 1);
-}
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

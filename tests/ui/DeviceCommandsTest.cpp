@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "LoggerEmulator.h"
+#include "PortVariables.h"
 #include "WindowFixture.h"
 #include "store/DateTime.h"
 #include "store/NavFile.h"
@@ -34,23 +35,6 @@ namespace geolark::test {
 namespace {
 
 constexpr std::size_t kMemory = 2 * 1024 * 1024;
-
-std::int64_t Utc(int y, int mo, int d, int h, int mi, int s) {
-  return EncodeDateTime(y, mo, d, h, mi, s) - 25569LL * 86400;
-}
-
-void ClearPortVariables() {
-  std::vector<std::string> names;
-  for (char** env = environ; *env; ++env) {
-    const std::string entry(*env);
-    if (entry.rfind("GEOLARK_PORT_", 0) == 0) names.push_back(entry.substr(0, entry.find('=')));
-  }
-  for (const auto& n : names) ::unsetenv(n.c_str());
-}
-
-void MapPort(int port, const std::string& path) {
-  ::setenv(("GEOLARK_PORT_" + std::to_string(port)).c_str(), path.c_str(), 1);
-}
 
 LoggerImage Image(int points) {
   return BuildLoggerImage(GenerateTrack(Utc(2021, 6, 1, 8, 0, 0), points), kMemory);

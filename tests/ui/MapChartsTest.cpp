@@ -22,6 +22,7 @@
 #include <cmath>
 #include <random>
 
+#include "PageScript.h"
 #include "WindowFixture.h"
 #include "map/class_MAP.h"
 #include "ui/Charts.h"
@@ -68,19 +69,6 @@ bool HasColour(const QImage& image, QColor colour) {
     }
   }
   return false;
-}
-
-// Runs a script in the page and answers its result as text.
-QString RunScript(QWebEnginePage* page, const QString& script) {
-  QString result;
-  QEventLoop loop;
-  page->runJavaScript(script, [&](const QVariant& v) {
-    result = v.toString();
-    loop.quit();
-  });
-  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-  loop.exec();
-  return result;
 }
 
 }  // namespace
