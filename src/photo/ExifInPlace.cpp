@@ -1,6 +1,7 @@
 #include "photo/ExifInPlace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -299,10 +300,29 @@ std::vector<NewEntry> GpsEntries(const TiffBlock& t, const Ifd* old, const TGpsP
                                    w.Rationals(4, p.Longitude)};
   if (!p.LatitudeRef.empty()) entries.push_back(Ascii(1, p.LatitudeRef));
   if (!p.LongitudeRef.empty()) entries.push_back(Ascii(3, p.LongitudeRef));
+  std::set<std::uint16_t> taken = {0, 1, 2, 3, 4};
+  if (p.AltitudeMetres) {
+    const double altitude = *p.AltitudeMetres;
+    entries.push_back({5, 1, 1, std::string(1, altitude < 0 ? '\1' : '\0')});
+    const auto [n, d] = GpsRational(std::fabs(altitude));
+    entries.push_back({6, 5, 1, w.U32(n) + w.U32(d)});
+    taken.insert({5, 6});
+  }
+  if (p.UniversalTime) {
+    const DateParts parts = DecodeDateTime(*p.UniversalTime);
+    NewEntry time{7, 5, 3, {}};
+    for (const int v : {parts.hour, parts.minute, parts.second}) {
+      time.value += w.U32(static_cast<std::uint32_t>(v)) + w.U32(1);
+    }
+    entries.push_back(time);
+    std::string date;
+    AppendDateTime(date, *p.UniversalTime, ':', ' ', ':');
+    entries.push_back(Ascii(29, date.substr(0, 10)));
+    taken.insert({7, 29});
+  }
   if (old) {
-    std::set<std::uint16_t> taken;
     for (const Entry& e : old->entries) {
-      if (e.tag <= 4 || !taken.insert(e.tag).second || IsEmptyAscii(e, t)) continue;
+      if (!taken.insert(e.tag).second || IsEmptyAscii(e, t)) continue;
       entries.push_back(
           {e.tag, e.type, e.count,
            std::string(t.bytes().substr(e.valueAt, static_cast<std::size_t>(e.length)))});

@@ -1,9 +1,11 @@
 // The photo record convention and the placement of photos on the log by their capture time.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include "store/DataModuleGeolark.h"
+#include "store/TextForms.h"
 
 namespace geolark {
 
@@ -47,6 +49,49 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+bool HasPosition(const LogRecord& r) {
+  return !r.IsNull(LogRecord::kLatitudeNull) && !r.IsNull(LogRecord::kLongitudeNull);
+}
+
+// Degrees kept to 7 decimals (about a centimetre), so that a saved log stays readable.
+double Degrees(double value) {
+  return RoundHalfEven(value * 1e7) / 1e7;
+}
+
+// The record at `t` (before < t < after) with the position and altitude between the two, and
+// the speed, mode and journey of the later one.
+LogRecord Interpolated(const LogRecord& before, const LogRecord& after, DateTime t) {
+  LogRecord r = after;
+  r.dateTime = t;
+  const double f = static_cast<double>(t - before.dateTime) /
+                   static_cast<double>(after.dateTime - before.dateTime);
+  auto lerp = [f](double a, double b) { return a + (b - a) * f; };
+  if (before.ns == after.ns) {
+    r.latitude = Degrees(lerp(before.latitude, after.latitude));
+  } else {  // across the equator
+    const double lat = lerp(before.SignedLatitude(), after.SignedLatitude());
+    r.latitude = Degrees(std::fabs(lat));
+    r.ns = lat < 0 ? 'S' : 'N';
+  }
+  if (before.ew == after.ew) {
+    r.longitude = Degrees(lerp(before.longitude, after.longitude));
+  } else {  // across the prime meridian or the 180th: the shorter way
+    const double a = before.SignedLongitude();
+    double b = after.SignedLongitude();
+    if (b - a > 180) b -= 360;
+    if (a - b > 180) b += 360;
+    double lon = lerp(a, b);
+    if (lon > 180) lon -= 360;
+    if (lon <= -180) lon += 360;
+    r.longitude = Degrees(std::fabs(lon));
+    r.ew = lon < 0 ? 'W' : 'E';
+  }
+  if (!before.IsNull(LogRecord::kAltitudeNull) && !after.IsNull(LogRecord::kAltitudeNull)) {
+    r.altitude = static_cast<std::int32_t>(RoundHalfEven(lerp(before.altitude, after.altitude)));
+  }
+  return r;
 }
 
 }  // namespace
@@ -126,6 +171,27 @@ TPhotoPlacement TdmGeolark::AddPicturePath(const std::string& path, DateTime t) 
       lo = mid + 1;
     } else {
       hi = mid;
+    }
+  }
+  // Between two records of the view less than 60 minutes apart, when asked: a new record at the
+  // photo's time with the position between them.
+  if (PhotoOptions.Interpolate && lo > 0 && lo < log.RecordCount()) {
+    const LogRecord before = log.ViewRecord(lo - 1);
+    const LogRecord after = log.ViewRecord(lo);
+    if (after.dateTime - before.dateTime < 3600 && HasPosition(before) && HasPosition(after)) {
+      const LogRecord between = Interpolated(before, after, t);
+      log.Insert();
+      log.Buffer() = between;
+      log.Buffer().texts = 0;
+      SetPhotoFields(log.BufferTexts(), folder, name);
+      log.Post();
+      // When the selection does not show the new record, the later one stays current.
+      if (!log.Locate(t)) log.Locate(after.dateTime);
+      result.kind = TPhotoPlacement::Kind::Interpolated;
+      result.previousTime = before.dateTime;
+      result.recordTime = after.dateTime;
+      result.tagged = WriteGpsFromRecord(path, between, &result.refusal);
+      return result;
     }
   }
   const std::size_t next = std::min(lo, log.RecordCount() - 1);

@@ -181,6 +181,16 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg) {
     if (!p.HasExif) return p;
     p.DateTimeOriginal = AsciiOf(exif, "Exif.Photo.DateTimeOriginal");
     if (p.DateTimeOriginal.size() > 255) p.DateTimeOriginal.resize(255);
+    for (const std::uint16_t tag : {std::uint16_t{0x9011}, std::uint16_t{0x9010}}) {
+      // OffsetTimeOriginal, else OffsetTime
+      const auto zone = exif.findKey(Exiv2::ExifKey(tag, "Photo"));
+      if (zone == exif.end()) continue;
+      p.ZoneOffset = zone->toString();
+      // A text of its declared length may carry its terminating zero bytes.
+      while (!p.ZoneOffset.empty() && p.ZoneOffset.back() == '\0') p.ZoneOffset.pop_back();
+      if (p.ZoneOffset.size() > 32) p.ZoneOffset.resize(32);
+      if (!p.ZoneOffset.empty()) break;
+    }
     const auto version = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"));
     if (version != exif.end()) {
       for (long i = 0; i < version->count() && i < 4; ++i) {

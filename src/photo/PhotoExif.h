@@ -10,13 +10,18 @@
 #include <string_view>
 #include <utility>
 
+#include "store/DateTime.h"
+
 namespace geolark {
 
 // The EXIF parameters of one photo.
 struct TExifParams {
   bool HasExif = false;          // the photo carries an EXIF segment with at least one tag
   std::string DateTimeOriginal;  // tag 36867 as stored, empty when absent
-  std::string GPSVersion;        // "2.2.0.0" form, empty when absent
+  // The camera's zone for DateTimeOriginal: OffsetTimeOriginal (36881), else OffsetTime (36880),
+  // as stored ("+05:30"); empty when the photo has neither.
+  std::string ZoneOffset;
+  std::string GPSVersion;  // "2.2.0.0" form, empty when absent
   std::string GPSLatitudeRef;
   std::string GPSLongitudeRef;
   // Degrees, minutes and seconds as stored (0 when absent).
@@ -31,6 +36,11 @@ struct TGpsPosition {
   double Latitude[3] = {0, 0, 0};
   std::string LongitudeRef;
   double Longitude[3] = {0, 0, 0};
+  // Written only when set (else the photo's own tags are kept): the altitude in metres (negative
+  // below sea level: GPSAltitudeRef 1 and the magnitude), and the universal date and time of the
+  // fix (GPSDateStamp "yyyy:mm:dd", GPSTimeStamp hours, minutes, seconds).
+  std::optional<double> AltitudeMetres;
+  std::optional<DateTime> UniversalTime;
 };
 
 // The EXIF parameters of a JPEG held in memory; nullopt when the bytes are not a JPEG whose

@@ -34,6 +34,7 @@ bool HasMapping(const RecordTexts& texts) {
 
 TPhotoPlacement TdmGeolark::MapOnePhoto(const std::string& path) {
   TPhotoPlacement result;
+  result.photo = path;
   const std::optional<TExifParams> exif = ReadExifParams(ReadPhotoFile(path));
   if (!exif) {
     result.kind = TPhotoPlacement::Kind::NotJpeg;
@@ -43,18 +44,27 @@ TPhotoPlacement TdmGeolark::MapOnePhoto(const std::string& path) {
     result.kind = TPhotoPlacement::Kind::NoExif;
     return result;
   }
-  const DateTime t = ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal);
+  const TPhotoTime time =
+      CorrectPhotoTime(ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal), exif->ZoneOffset,
+                       PhotoOptions, Settings.TimeZoneDifferent);
+  result.cameraTime = time.camera;
+  result.zone = time.zone;
+  const DateTime t = time.corrected;
   if (t == kNullDateTime) {
     result.kind = TPhotoPlacement::Kind::NoTime;
     return result;
   }
+  result.photoTime = t;
   if (ISEXIFDateTimeInDataRange(t) && IsFileExistInDB(path)) {
     result.kind = TPhotoPlacement::Kind::InLog;
-    result.photoTime = t;
     result.recordTime = CDSGeolark.Current().dateTime;
     return result;
   }
-  return AddPicturePath(path, t);
+  TPhotoPlacement placed = AddPicturePath(path, t);
+  placed.photo = result.photo;
+  placed.cameraTime = result.cameraTime;
+  placed.zone = result.zone;
+  return placed;
 }
 
 void TdmGeolark::PhotoGPSMapping(
@@ -110,6 +120,17 @@ bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& re
   position.Longitude[0] = nmea.LongitudeDegree;
   position.Longitude[1] = nmea.LongitudeMinutes;
   position.Longitude[2] = nmea.LongitudeSeconds;
+  if (PhotoOptions.WriteAltitudeTime) {
+    if (!record.IsNull(LogRecord::kAltitudeNull)) {
+      // The log holds feet where its unit of measure shows altitudes in feet.
+      const bool feet = UnitOf(Settings.MesureUnit).altitude == " Feet";
+      position.AltitudeMetres = feet ? record.altitude * 0.3048 : record.altitude;
+    }
+    const DateTime universal = record.dateTime - std::int64_t{Settings.TimeZoneDifferent} * 3600;
+    if (record.dateTime != kNullDateTime && universal > kNullDateTime) {
+      position.UniversalTime = universal;
+    }
+  }
 
   const std::optional<std::string> rewritten =
       RewriteGpsPosition(ReadPhotoFile(path), position, refusal);
@@ -145,6 +166,48 @@ void TdmGeolark::DeleteAllMapping() {
   }
   log.GotoBookmark(bookmark);
   log.EnableControls();
+}
+
+std::string PlacementText(const TPhotoPlacement& p) {
+  using Kind = TPhotoPlacement::Kind;
+  std::string time = FormatNavDateTime(p.photoTime);
+  if (p.cameraTime != kNullDateTime && (p.cameraTime != p.photoTime || p.zone)) {
+    time = "camera " + FormatNavDateTime(p.cameraTime) +
+           (p.zone ? " " + FormatZoneOffset(*p.zone) : std::string()) + ", corrected " + time;
+  }
+  const std::string tags =
+      p.tagged
+          ? ", GPS tags written"
+          : ", GPS tags not written" +
+                (p.refusal.empty() ? std::string() : " (photo left untouched: " + p.refusal + ")");
+  switch (p.kind) {
+    case Kind::Placed:
+      return time + " -> record " + FormatNavDateTime(p.recordTime) + tags;
+    case Kind::Copied:
+      return time + " -> new copy record " + FormatNavDateTime(p.photoTime) +
+             " with the position of record " + FormatNavDateTime(p.recordTime) + tags;
+    case Kind::Interpolated:
+      return time + " -> new record " + FormatNavDateTime(p.photoTime) +
+             " interpolated between records " + FormatNavDateTime(p.previousTime) + " and " +
+             FormatNavDateTime(p.recordTime) + tags;
+    case Kind::InLog:
+      return time + " -> skipped: already in the log at record " + FormatNavDateTime(p.recordTime);
+    case Kind::NotJpeg:
+      return "skipped: not a readable JPEG";
+    case Kind::NoExif:
+      return "skipped: no EXIF data";
+    case Kind::NoTime:
+      return p.cameraTime != kNullDateTime
+                 ? "camera " + FormatNavDateTime(p.cameraTime) +
+                       ", skipped: the corrected time lies outside the calendar"
+                 : "skipped: no usable DateTimeOriginal";
+    case Kind::TooFar:
+      return time + " -> skipped: 60 minutes or more from record " +
+             FormatNavDateTime(p.recordTime);
+    case Kind::PathTooLong:
+      return "skipped: the full path is longer than 255 characters";
+  }
+  return {};
 }
 
 }  // namespace geolark

@@ -21,6 +21,7 @@ void TdmGeolark::DataModuleCreate(ISettingsStorage* storage) {
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
   });
+  LoadPhotoOptions(*storage, PhotoOptions);
 }
 
 void TdmGeolark::LoadNav(const std::string& fileName) {

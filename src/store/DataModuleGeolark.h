@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "photo/PhotoOptions.h"
 #include "photo/PhotoPlacement.h"
 #include "stats/JourneyStatistics.h"
 #include "store/LogDataSet.h"
@@ -96,6 +97,10 @@ class TdmGeolark {
   // They work on the view and move its current record as each says. The automatic pass may run
   // on a worker thread while nothing else uses the log.
 
+  // How photo times are corrected, photos between fixes placed and which GPS tags written
+  // (PhotoOptions.h); read from the [Photos] settings at creation, all off by default.
+  TPhotoOptions PhotoOptions;
+
   // Run flag of the automatic pass: set by its starter, cleared by the pass at its end and by
   // Cancel; read before each photo.
   std::atomic<bool> PhotoMappingActive{false};
@@ -110,16 +115,18 @@ class TdmGeolark {
   bool ISEXIFDateTimeInDataRange(DateTime t);
   // A record of the view has the photo's file name (letter case ignored); it becomes current.
   bool IsFileExistInDB(const std::string& path);
-  // Places a photo by its time: the record of that second, else the next record within 60
-  // minutes, or a copy record when that one carries a photo; then tags the photo from it.
+  // Places a photo by its (corrected) time: the record of that second, else the next record
+  // within 60 minutes, or a copy record when that one carries a photo; then tags the photo from
+  // it. With PhotoOptions.Interpolate, a photo between two records of the view less than 60
+  // minutes apart gets a new record at its time with the position between them instead.
   TPhotoPlacement AddPicturePath(const std::string& path, DateTime t);
   // Puts the photo on the current record and tags it from there; true when tagged.
   // Throws GeolarkError when the path does not fit the log's text fields.
   bool AddPicturePathManually(const std::string& path);
   // Makes the record of that second current, if any.
   void FindPictureInDB(DateTime t);
-  // The per-photo step of the passes. Throws GeolarkError naming the photo when it cannot be
-  // opened or rewritten.
+  // The per-photo step of the passes, matching the photo by its time corrected under
+  // PhotoOptions. Throws GeolarkError naming the photo when it cannot be opened or rewritten.
   TPhotoPlacement MapOnePhoto(const std::string& path);
   // The automatic pass over `photos` in order while PhotoMappingActive holds; `report` (if
   // given) hears each photo's outcome. A GeolarkError stops the pass after the end steps.

@@ -68,5 +68,62 @@ TEST(GeotagCommand, ReadOnlyPhotoIsAnError) {
   EXPECT_EQ(status, 2);
 }
 
+TEST(GeotagCommand, TimeOptions) {
+  // A camera 2 minutes slow: the offset taken from one photo whose true time is known puts the
+  // other on its record, interpolated; the log is at +8 hours and in feet.
+  TempFolder folder;
+  WriteBytes(folder / "log.nav",
+             "2009/07/14 10:00:00,121.5,E,25.0,N,100,5,1,1,,,\r\n"
+             "2009/07/14 10:01:00,121.6,E,25.3,N,160,6,1,1,,,\r\n");
+  PhotoSpec known, other;
+  known.dateTimeOriginal = "2009:07:14 09:58:00";
+  other.dateTimeOriginal = "2009:07:14 09:58:20";
+  WriteBytes(folder / "known.jpg", MakePhoto(known));
+  WriteBytes(folder / "other.jpg", MakePhoto(other));
+  const std::string cd = "cd " + Quote(folder.path().string()) + " && " GEOLARK_CLI " geotag ";
+  int status = 0;
+  std::string out = RunCommand(cd + "log.nav --offset-from known.jpg \"2009/07/14 10:00:00\" "
+                                    "--interpolate --write-altitude-time --timezone 8 --unit "
+                                    "imperial other.jpg",
+                               &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out,
+            "camera clock offset +00:02:00, taken from known.jpg\n"
+            "other.jpg: camera 2009/07/14 09:58:20, corrected 2009/07/14 10:00:20 -> new record "
+            "2009/07/14 10:00:20 interpolated between records 2009/07/14 10:00:00 and 2009/07/14 "
+            "10:01:00, GPS tags written\n");
+  auto tags = ExifTool(folder / "other.jpg");
+  EXPECT_EQ(tags["GPS:GPSLatitude"], "25.1");
+  EXPECT_EQ(tags["GPS:GPSAltitude"], "36.576");  // 120 feet
+  EXPECT_EQ(tags["GPS:GPSTimeStamp"], "02:00:20");
+  EXPECT_EQ(tags["GPS:GPSDateStamp"], "2009:07:14");
+
+  // A typed offset, negative, and the camera's zone (the photo has none here: the offset holds).
+  out = RunCommand(cd + "log.nav --offset -00:00:30 --camera-zone known.jpg", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out,
+            "known.jpg: camera 2009/07/14 09:58:00, corrected 2009/07/14 09:57:30 -> record "
+            "2009/07/14 10:00:00, GPS tags written\n");
+
+  const struct {
+    const char* args;
+    const char* error;
+  } mistakes[] = {
+      {"--offset 2:00 known.jpg", "--offset takes [-][D.]HH:MM:SS"},
+      {"--offset 00:02:00 --offset-from known.jpg \"2009/07/14 10:00:00\" known.jpg",
+       "give --offset or --offset-from, not both"},
+      {"--offset-from known.jpg 2009/07/14 known.jpg", "--offset-from takes a photo and its true"},
+      {"--offset-from log.nav \"2009/07/14 10:00:00\" known.jpg",
+       "\"log.nav\": it has no usable EXIF DateTimeOriginal"},
+      {"--timezone 13 known.jpg", "--timezone must be -12 to 12"},
+  };
+  for (const auto& m : mistakes) {
+    SCOPED_TRACE(m.args);
+    out = RunCommand(cd + "log.nav " + m.args + " 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find(m.error), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace geolark

@@ -150,9 +150,11 @@ struct PhotoSpec {
   bool bigEndian = false;
   std::string dateTimeOriginal = "2009:07:14 10:15:30";
   std::string make = "Canon";
-  bool makerNote = true;  // a Canon maker note with two entries
-  bool thumbnail = true;  // IFD1 with a small JPEG thumbnail
-  bool gps = false;       // an existing GPS IFD with altitude, time stamp and more
+  bool makerNote = true;           // a Canon maker note with two entries
+  bool thumbnail = true;           // IFD1 with a small JPEG thumbnail
+  bool gps = false;                // an existing GPS IFD with altitude, time stamp and more
+  std::string offsetTimeOriginal;  // the zone tags, written when not empty
+  std::string offsetTime;
 };
 
 // The EXIF APP1 segment of a photo.
@@ -164,6 +166,8 @@ inline std::string ExifSegment(const PhotoSpec& shape) {
   std::vector<TiffEntry> exif;
   if (!shape.dateTimeOriginal.empty()) exif.push_back(t.Ascii(0x9003, shape.dateTimeOriginal));
   exif.push_back(t.Rationals(0x829A, {{1, 250}}));  // ExposureTime
+  if (!shape.offsetTime.empty()) exif.push_back(t.Ascii(0x9010, shape.offsetTime));
+  if (!shape.offsetTimeOriginal.empty()) exif.push_back(t.Ascii(0x9011, shape.offsetTimeOriginal));
   std::vector<TiffEntry> gps;
   if (shape.gps) {
     gps = {t.Bytes(0x0000, 1, std::string("\x02\x03\x00\x00", 4)),
