@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint16_t kGpsInfoTag = 0x8825;
 constexpr std::uint16_t kExifIfdTag = 0x8769;
 constexpr std::uint16_t kInteropIfdTag = 0xA005;
+constexpr std::uint16_t kMakerNoteTag = 0x927C;
 // The APP1 length field counts itself: at most 65,535, so 65,533 bytes of data ("Exif\0\0" and
 // the TIFF block).
 constexpr std::size_t kMaxSegmentData = 65533;
@@ -151,20 +152,35 @@ struct Ifd {
   std::size_t TableSize() const { return 2 + 12 * entries.size() + 4; }
 };
 
+// What the walk found that forbids growing the block (but not writing into unused bytes at its
+// end, where nothing moves): the first such finding, as the reason for a refusal.
+struct Findings {
+  std::string pastTheBlock;   // a value or preview found by an offset past the block's end
+  std::uint64_t overrun = 0;  // bytes a thumbnail runs past the block's end
+  void PastTheBlock(const std::string& what) {
+    if (pastTheBlock.empty()) pastTheBlock = what;
+  }
+};
+
+constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
+
 // One past the last byte of the block that the IFD or one of its values takes.
 std::size_t Reach(const Ifd& ifd) {
   std::size_t end = ifd.at + ifd.TableSize();
   for (const Entry& e : ifd.entries) {
-    if (e.length > 4) end = std::max(end, e.valueAt + static_cast<std::size_t>(e.length));
+    if (e.length > 4 && e.valueAt != kOutside) {
+      end = std::max(end, e.valueAt + static_cast<std::size_t>(e.length));
+    }
   }
   return end;
 }
 
-// Reads the IFD at `offset`. Every value it points to must lie in the block: one that points past
-// its end would read the data appended here after the write. With `knownTypes` (IFD0, which
-// readers give up on at an entry of unknown type, and the GPS IFD, whose values are copied),
-// every entry must have a type whose size is known.
-Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool knownTypes) {
+// Reads the IFD at `offset`. A value that points past the block's end would read the data
+// appended after the write: with `findings` it is noted there (its entry's valueAt is kOutside),
+// without, the block is refused. With `copied` (the GPS IFD, whose values are copied) every entry
+// must have a type whose size is known; an entry of unknown type elsewhere stays as it is.
+Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool copied,
+            Findings* findings) {
   const std::string where = std::string(" in ") + name;
   if (offset < 8 || !t.Holds(offset, 2)) Unsafe(std::string(name) + " lies outside the block");
   Ifd ifd;
@@ -182,15 +198,18 @@ Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool kno
     e.count = t.U32(e.at + 4);
     e.length = TypeSize(e.type) * e.count;
     e.valueAt = e.at + 8;
+    if (copied && TypeSize(e.type) == 0) {
+      Unsafe("an entry" + where + " has a type that is not known");
+    }
     if (e.length > 4) {
       const std::uint32_t valueOffset = t.U32(e.at + 8);
-      if (!t.Holds(valueOffset, e.length)) {
-        Unsafe("an entry" + where + " points outside the block");
-      }
       e.valueAt = valueOffset;
-    }
-    if (knownTypes && TypeSize(e.type) == 0) {
-      Unsafe("an entry" + where + " has a type that is not known");
+      if (!t.Holds(valueOffset, e.length)) {
+        const std::string what = "an entry" + where + " points outside the block";
+        if (!findings) Unsafe(what);
+        findings->PastTheBlock(what);
+        e.valueAt = kOutside;
+      }
     }
     ifd.entries.push_back(e);
   }
@@ -201,13 +220,86 @@ Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool kno
 // The IFD tables met: offset -> size.
 using Tables = std::map<std::size_t, std::size_t>;
 
+// How far into the block a maker note's own values reach, and whether it finds data past the
+// block's end (a preview that a camera stored after the EXIF segment, as some Minolta DiMAGE
+// models do). Maker notes have no common form: an IFD at the start of the note or after a
+// maker's header, with offsets from the TIFF header or from a header of their own. Only an IFD
+// that reads plausibly is taken; an unreadable note is data that stays where it is.
+std::size_t MakerNoteReach(const TiffBlock& t, const Entry& note, Findings& findings) {
+  const std::string_view bytes = t.bytes().substr(note.valueAt, note.length);
+  // Where a note's offsets count from.
+  enum class Base { Tiff, Note, OwnTiffHeader };  // own: a TIFF header at byte 10 of the note
+  struct Form {
+    std::string_view header;
+    std::size_t ifdAt;  // where the IFD starts in the note
+    Base base;
+  };
+  static constexpr Form kForms[] = {
+      {std::string_view("Nikon\0\x02", 7), 18, Base::OwnTiffHeader},
+      {std::string_view("OLYMPUS\0", 8), 12, Base::Note},
+      {std::string_view("OLYMP\0", 6), 8, Base::Tiff},
+      {std::string_view("SONY DSC \0\0\0", 12), 12, Base::Tiff},
+      {std::string_view("Panasonic\0\0\0", 12), 12, Base::Tiff},
+      {std::string_view("PENTAX \0", 8), 10, Base::Note},
+      {std::string_view("SIGMA\0\0\0", 8), 10, Base::Tiff},
+      {std::string_view(), 0, Base::Tiff},
+  };
+  for (const Form& form : kForms) {
+    if (bytes.substr(0, form.header.size()) != form.header) continue;
+    if (form.ifdAt + 2 > bytes.size()) return 0;
+    const std::size_t ifdAt = note.valueAt + form.ifdAt;
+    const std::size_t count = t.U16(ifdAt);
+    if (count == 0 || count > 512 || form.ifdAt + 2 + 12 * count + 4 > bytes.size()) return 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint16_t type = t.U16(ifdAt + 2 + 12 * i + 2);
+      if (type == 0 || type > 13) return 0;  // not an IFD after all
+    }
+    const std::size_t base = form.base == Base::Tiff   ? 0
+                             : form.base == Base::Note ? note.valueAt
+                                                       : note.valueAt + 10;
+    std::size_t reach = 0;
+    std::optional<std::uint32_t> previewAt, previewLength;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = ifdAt + 2 + 12 * i;
+      const std::uint16_t tag = t.U16(at);
+      const std::uint16_t type = t.U16(at + 2);
+      const std::uint64_t length = TypeSize(type) * std::uint64_t{t.U32(at + 4)};
+      if ((tag == 0x0088 || tag == 0x0089) && length == 4 && (type == 4 || type == 13)) {
+        (tag == 0x0088 ? previewAt : previewLength) = t.U32(at + 8);
+      }
+      if (length <= 4) continue;
+      const std::uint64_t valueAt = base + std::uint64_t{t.U32(at + 8)};
+      if (valueAt + length > t.size()) {
+        findings.PastTheBlock("its maker note points past the EXIF segment");
+      } else {
+        reach = std::max<std::size_t>(reach, static_cast<std::size_t>(valueAt + length));
+      }
+    }
+    // The preview of Minolta, Konica Minolta and Olympus notes: its start and length.
+    if (previewAt && previewLength && *previewLength > 0) {
+      const std::uint64_t end = base + std::uint64_t{*previewAt} + *previewLength;
+      if (end > t.size()) {
+        findings.PastTheBlock("its maker note points past the EXIF segment");
+      } else {
+        reach = std::max<std::size_t>(reach, static_cast<std::size_t>(end));
+      }
+    }
+    return reach;
+  }
+  return 0;
+}
+
+// A thumbnail may run this many bytes past the block's end (some camcorders declare it so); a
+// grown block then starts with a copy of the bytes that followed it, so it reads the same.
+constexpr std::uint64_t kMaxThumbnailOverrun = 64;
+
 // Checks the IFDs this edit leaves in place but relies on: the chain after IFD0 and the Exif
 // and Interoperability IFDs; an IFD met twice is a loop. Answers how far into the block they and
-// their values and thumbnails reach.
-std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen) {
+// their values, maker note and thumbnails reach.
+std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen, Findings& findings) {
   std::size_t reach = Reach(ifd0);
   auto visit = [&](std::uint64_t offset, const char* name) {
-    Ifd ifd = ReadIfd(t, offset, name, false);
+    Ifd ifd = ReadIfd(t, offset, name, false, &findings);
     if (!seen.emplace(ifd.at, ifd.TableSize()).second) Unsafe("its IFDs form a loop");
     reach = std::max(reach, Reach(ifd));
     return ifd;
@@ -218,6 +310,9 @@ std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen) {
       const Ifd exif = visit(t.U32(e.at + 8), "the Exif IFD");
       for (const Entry& x : exif.entries) {
         if (x.tag == kInteropIfdTag && x.count != 0) visit(t.U32(x.at + 8), "the Interop IFD");
+        if (x.tag == kMakerNoteTag && x.length > 4 && x.valueAt != kOutside) {
+          reach = std::max(reach, MakerNoteReach(t, x, findings));
+        }
       }
     }
   };
@@ -226,7 +321,6 @@ std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen) {
   for (int n = 1; next != 0; ++n) {
     if (n >= kMaxIfdChain) Unsafe("its IFD chain is too long");
     const Ifd ifd = visit(next, "the IFD chain");
-    // A thumbnail cut short by the end of the block would take in the appended data.
     std::optional<std::uint32_t> thumbAt, thumbLength;
     for (const Entry& e : ifd.entries) {
       if (e.count != 1 || (e.type != 3 && e.type != 4)) continue;
@@ -235,9 +329,18 @@ std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen) {
       if (e.tag == 0x0202) thumbLength = v;
     }
     if (thumbAt && thumbLength && !t.Holds(*thumbAt, *thumbLength)) {
-      Unsafe("the thumbnail reaches past the end of the block");
+      // A thumbnail cut short by the end of the block would take in the appended data.
+      const std::uint64_t end = std::uint64_t{*thumbAt} + *thumbLength;
+      if (*thumbAt < t.size() && end - t.size() <= kMaxThumbnailOverrun) {
+        findings.overrun = std::max(findings.overrun, end - t.size());
+      } else {
+        findings.PastTheBlock("the thumbnail reaches past the end of the block");
+      }
     }
-    if (thumbAt && thumbLength) reach = std::max<std::size_t>(reach, *thumbAt + *thumbLength);
+    if (thumbAt && thumbLength) {
+      reach = std::max<std::size_t>(reach, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                               std::uint64_t{*thumbAt} + *thumbLength, t.size())));
+    }
     next = ifd.next;
   }
   return reach;
@@ -334,10 +437,10 @@ std::vector<NewEntry> GpsEntries(const TiffBlock& t, const Ifd* old, const TGpsP
 }
 
 // Where the old GPS IFD may be dropped from: the start of the block's tail when that tail holds
-// nothing but the old GPS IFD after its values, as this writer appends them; else the block's
-// end (a GPS IFD of the camera's own stays as it is). Repeated writes then do not make the
-// segment grow.
-std::size_t ReusableTail(const TiffBlock& t, const Ifd& gps) {
+// nothing but the old GPS IFD after its values, as this writer places them, and then only zero
+// bytes; else nullopt (a GPS IFD of the camera's own stays as it is). Repeated writes then do not
+// make the segment grow.
+std::optional<std::size_t> ReusableTail(const TiffBlock& t, const Ifd& gps) {
   std::vector<std::pair<std::size_t, std::size_t>> parts;
   for (const Entry& e : gps.entries) {
     if (e.length > 4) parts.emplace_back(e.valueAt, static_cast<std::size_t>(e.length));
@@ -347,10 +450,79 @@ std::size_t ReusableTail(const TiffBlock& t, const Ifd& gps) {
   const std::size_t start = parts.front().first;
   std::size_t end = start;
   for (const auto& [at, length] : parts) {
-    if (at != end && at != end + 1) return t.size();  // a gap or an overlap: not ours
+    if (at != end && at != end + 1) return std::nullopt;  // a gap or an overlap: not ours
     end = at + length;
   }
-  return end == t.size() ? start : t.size();
+  const std::string_view rest = t.bytes().substr(end);
+  if (rest.find_first_not_of('\0') != std::string_view::npos) return std::nullopt;
+  return start;
+}
+
+// Where the zero bytes that end the block begin (the block's size when it ends otherwise).
+std::size_t ZeroTail(const TiffBlock& t) {
+  const std::size_t last = t.bytes().find_last_not_of('\0');
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+std::size_t Even(std::size_t offset) {
+  return offset + (offset % 2);
+}
+
+// The data this writer adds, laid out from the even offset `at`: the copy of IFD0 (when IFD0 has
+// no GPSInfo entry), the out-of-line GPS values, each at an even offset, then the GPS IFD.
+struct Added {
+  std::string bytes;
+  std::size_t gpsAt = 0;
+  std::size_t ifd0CopyAt = 0;
+};
+
+Added Lay(const Writer& w, const TiffBlock& t, const Ifd& ifd0, bool copyIfd0,
+          const std::vector<NewEntry>& entries, std::size_t at) {
+  Added added;
+  std::string& out = added.bytes;
+  if (copyIfd0) {
+    added.ifd0CopyAt = at;
+    out.append(2 + 12 * (ifd0.entries.size() + 1) + 4, '\0');
+  }
+  std::vector<std::uint32_t> offsets;
+  for (const NewEntry& e : entries) {
+    offsets.push_back(static_cast<std::uint32_t>(at + out.size()));
+    if (e.value.size() > 4) {
+      out += e.value;
+      if (out.size() % 2) out.push_back('\0');
+    }
+  }
+  added.gpsAt = at + out.size();
+  out += w.U16(static_cast<std::uint32_t>(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const NewEntry& e = entries[i];
+    out += w.U16(e.tag) + w.U16(e.type) + w.U32(e.count);
+    if (e.value.size() <= 4) {
+      out += e.value + std::string(4 - e.value.size(), '\0');
+    } else {
+      out += w.U32(offsets[i]);
+    }
+  }
+  out += w.U32(0);
+  if (copyIfd0) {
+    // IFD0 copied with the GPSInfo entry in tag order; its next link and every entry stay as they
+    // were (12 bytes each, whatever their type), so they still reach the values of the original.
+    std::string copy = w.U16(static_cast<std::uint32_t>(ifd0.entries.size() + 1));
+    bool placed = false;
+    const std::string gpsEntry =
+        w.U16(kGpsInfoTag) + w.U16(4) + w.U32(1) + w.U32(static_cast<std::uint32_t>(added.gpsAt));
+    for (const Entry& e : ifd0.entries) {
+      if (!placed && e.tag > kGpsInfoTag) {
+        copy += gpsEntry;
+        placed = true;
+      }
+      copy += std::string(t.bytes().substr(e.at, 12));
+    }
+    if (!placed) copy += gpsEntry;
+    copy += w.U32(ifd0.next);
+    out.replace(0, copy.size(), copy);
+  }
+  return added;
 }
 
 TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
@@ -359,7 +531,8 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   const TiffBlock t(jpeg.substr(tiffAt, segment.end - tiffAt));
   const Writer w(t.big());
 
-  const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", true);
+  Findings findings;
+  const Ifd ifd0 = ReadIfd(t, t.U32(4), "IFD0", false, &findings);
   Tables seen = {{ifd0.at, ifd0.TableSize()}};
   const Entry* pointer = nullptr;
   for (const Entry& e : ifd0.entries) {
@@ -373,78 +546,58 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   std::optional<Ifd> oldGps;
   // A GPSInfo offset of 0 points at no GPS IFD: the entry just gets one.
   if (pointer && t.U32(pointer->at + 8) != 0) {
-    oldGps = ReadIfd(t, t.U32(pointer->at + 8), "the GPS IFD", true);
+    oldGps = ReadIfd(t, t.U32(pointer->at + 8), "the GPS IFD", true, nullptr);
     if (!seen.emplace(oldGps->at, oldGps->TableSize()).second) Unsafe("its IFDs form a loop");
   }
-  const std::size_t reach = CheckIfds(t, ifd0, seen);
+  const std::size_t reach = CheckIfds(t, ifd0, seen, findings);
   // IFD tables that share bytes: a pointer changed here would change another IFD too.
   std::size_t tableEnd = 0;
   for (const auto& [at, size] : seen) {
     if (at < tableEnd) Unsafe("its IFDs overlap");
     tableEnd = at + size;
   }
-
-  // The block as it stays, but for a GPS IFD of our own at its very end, which is replaced when
-  // nothing else this edit knows of stands in that tail.
-  std::size_t keep = oldGps ? ReusableTail(t, *oldGps) : t.size();
-  if (reach > keep) keep = t.size();
-  std::string block(t.bytes().substr(0, keep));
-  if (block.size() % 2) block.push_back('\0');
-
-  std::size_t ifd0CopyAt = 0;
-  if (!pointer) {
-    ifd0CopyAt = block.size();
-    block.append(2 + 12 * (ifd0.entries.size() + 1) + 4, '\0');
-  }
   const std::vector<NewEntry> entries = GpsEntries(t, oldGps ? &*oldGps : nullptr, position);
-  // Out-of-line values first, each at an even offset, then the IFD that points to them.
-  std::string values;
-  const std::size_t valuesAt = block.size();
-  std::vector<std::uint32_t> offsets;
-  for (const NewEntry& e : entries) {
-    offsets.push_back(static_cast<std::uint32_t>(valuesAt + values.size()));
-    if (e.value.size() > 4) {
-      values += e.value;
-      if (values.size() % 2) values.push_back('\0');
-    }
-  }
-  block += values;
-  const std::size_t gpsAt = block.size();
-  if (6 + gpsAt + 2 + 12 * entries.size() + 4 > kMaxSegmentData) {
-    throw Refused("its EXIF segment would pass 65,533 bytes");
-  }
-  block += w.U16(static_cast<std::uint32_t>(entries.size()));
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const NewEntry& e = entries[i];
-    block += w.U16(e.tag) + w.U16(e.type) + w.U32(e.count);
-    if (e.value.size() <= 4) {
-      block += e.value + std::string(4 - e.value.size(), '\0');
-    } else {
-      block += w.U32(offsets[i]);
-    }
-  }
-  block += w.U32(0);
 
-  if (pointer) {
-    w.Put32(block, pointer->at + 8, static_cast<std::uint32_t>(gpsAt));
+  // The bytes at the block's end that nothing uses: a GPS IFD of our own followed by zero bytes,
+  // or the zero bytes that pad the segments of some cameras (Nikon fills 64 KB). The new data
+  // goes there when it fits, and then nothing in the photo moves.
+  std::optional<std::size_t> tail = oldGps ? ReusableTail(t, *oldGps) : std::nullopt;
+  if (tail && *tail < reach) tail.reset();
+  // A GPS IFD of the camera's own is read for its values: nothing is laid over it.
+  const std::size_t used = oldGps && !tail ? std::max(reach, Reach(*oldGps)) : reach;
+  const std::size_t freeFrom = Even(tail ? *tail : std::max(ZeroTail(t), used));
+  Added added;
+  std::string block;
+  if (freeFrom <= t.size()) added = Lay(w, t, ifd0, !pointer, entries, freeFrom);
+  if (freeFrom <= t.size() && freeFrom + added.bytes.size() <= t.size()) {
+    block = std::string(t.bytes().substr(0, freeFrom)) + added.bytes;
+    block.resize(t.size(), '\0');
   } else {
-    // IFD0 copied with the GPSInfo entry in tag order; its next link and every value offset
-    // stay as they were, so they still reach the values of the original.
-    std::string copy = w.U16(static_cast<std::uint32_t>(ifd0.entries.size() + 1));
-    bool placed = false;
-    const std::string gpsEntry =
-        w.U16(kGpsInfoTag) + w.U16(4) + w.U32(1) + w.U32(static_cast<std::uint32_t>(gpsAt));
-    for (const Entry& e : ifd0.entries) {
-      if (!placed && e.tag > kGpsInfoTag) {
-        copy += gpsEntry;
-        placed = true;
-      }
-      copy += std::string(t.bytes().substr(e.at, 12));
+    // Else the block grows: only when nothing is found past its end, by an offset that would then
+    // find the new data instead.
+    if (!findings.pastTheBlock.empty()) {
+      throw Refused("its EXIF block cannot be walked safely (" + findings.pastTheBlock +
+                    ") and it has no unused bytes at its end for the new GPS tags");
     }
-    if (!placed) copy += gpsEntry;
-    copy += w.U32(ifd0.next);
-    block.replace(ifd0CopyAt, copy.size(), copy);
-    w.Put32(block, 4, static_cast<std::uint32_t>(ifd0CopyAt));
+    const std::size_t from = tail ? *tail : t.size();
+    block = std::string(t.bytes().substr(0, from));
+    if (findings.overrun > 0 && from == t.size()) {
+      if (segment.end + findings.overrun > jpeg.size()) {
+        Unsafe("the thumbnail reaches past the end of the file");
+      }
+      block.append(jpeg.substr(segment.end, static_cast<std::size_t>(findings.overrun)));
+    }
+    if (block.size() % 2) block.push_back('\0');
+    added = Lay(w, t, ifd0, !pointer, entries, block.size());
+    if (6 + block.size() + added.bytes.size() > kMaxSegmentData) {
+      throw Refused("its EXIF segment would pass 65,533 bytes");
+    }
+    block += added.bytes;
+  }
+  if (pointer) {
+    w.Put32(block, pointer->at + 8, static_cast<std::uint32_t>(added.gpsAt));
+  } else {
+    w.Put32(block, 4, static_cast<std::uint32_t>(added.ifd0CopyAt));
   }
 
   const std::size_t length = 2 + kExifHeader + block.size();

@@ -102,7 +102,12 @@ TEST(CameraPhotos, OnlyTheGpsTagsChange) {
       {"FotoStation.jpg", "it has no EXIF segment"},
       {"IPTC.jpg", "it has no EXIF segment"},
       {"PhotoMechanic.jpg", "it has no EXIF segment"},
-      {"Writer.jpg", "it has no EXIF segment"}};
+      {"Writer.jpg", "it has no EXIF segment"},
+      // Its maker note finds the preview (the second image of the file) past the EXIF segment:
+      // a grown segment would move it away from that offset.
+      {"npm-Sony-ILCE6000.jpg",
+       "its EXIF block cannot be walked safely (its maker note points past the EXIF segment) and "
+       "it has no unused bytes at its end for the new GPS tags"}};
   TempFolder folder;
   int photos = 0;
   for (const auto& entry : fs::directory_iterator(kCameras)) {
@@ -126,9 +131,12 @@ TEST(CameraPhotos, OnlyTheGpsTagsChange) {
     const Cut was = CutJpeg(before), now = CutJpeg(*written);
     EXPECT_EQ(now.segments, was.segments);
     EXPECT_EQ(now.rest, was.rest);
-    // In the TIFF block only one 4-byte pointer changed; the rest was appended.
+    // In the TIFF block only one 4-byte pointer changed; the rest was appended, or went into the
+    // zero bytes that end the block.
     ASSERT_GE(now.exif.size(), was.exif.size());
-    const auto diff = Differences(was.exif, now.exif);
+    auto diff = Differences(was.exif, now.exif);
+    const std::size_t zeros = was.exif.find_last_not_of('\0') + 1;
+    std::erase_if(diff, [&](std::size_t at) { return at >= zeros; });
     ASSERT_FALSE(diff.empty());
     EXPECT_LE(diff.back() - diff.front(), 3u);
 
@@ -213,9 +221,6 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
        "an entry in the Exif IFD points outside the block"},
       {"thumbnail cut short", [&](std::string& j) { Put32(j, ifd1 + 2 + 12 + 8, 0xFFFF); },
        "the thumbnail reaches past the end of the block"},
-      {"IFD0 entry of unknown type",  // Model's type 2 becomes 0x0F00
-       [](std::string& j) { j[kTiff + 8 + 2 + 12 + 2] = '\0', j[kTiff + 8 + 2 + 12 + 3] = '\x0F'; },
-       "an entry in IFD0 has a type that is not known"},
       {"GPSInfo with two values", [&](std::string& j) { Put32(j, 8 + 2 + 12 * 3 + 4, 2); },
        "its GPSInfo entry is not a single offset"},
   };
@@ -225,8 +230,11 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
     c.damage(damaged);
     const TExifEdit edit = WriteGpsInPlace(damaged, Position());
     EXPECT_FALSE(edit.written);
-    EXPECT_EQ(edit.refusal,
-              std::string("its EXIF block cannot be walked safely (") + c.reason + ")");
+    // Values found past the block would be taken over by data appended there.
+    EXPECT_EQ(edit.refusal.rfind(
+                  std::string("its EXIF block cannot be walked safely (") + c.reason + ")", 0),
+              0u)
+        << edit.refusal;
   }
   EXPECT_TRUE(WriteGpsInPlace(photo, Position()).written);
   // Found by fuzzing: the thumbnail IFD starts inside IFD0, its next link being the GPSInfo
@@ -267,28 +275,32 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
             "its JPEG segments cannot be walked to the image data");
 }
 
-// A photo whose EXIF segment is padded to `data` bytes (after the APP1 length field).
-std::string Padded(const std::string& photo, std::size_t data) {
+// A photo whose EXIF segment is padded with `fill` bytes to `data` bytes (after the APP1 length
+// field).
+std::string Padded(const std::string& photo, std::size_t data, char fill = '\0') {
   std::string jpeg = photo;
+  const std::size_t at = jpeg.find(std::string("Exif\0\0", 6)) - 4;
   const std::size_t length =
-      (static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]);
-  jpeg.insert(4 + length, data + 2 - length, '\0');
-  jpeg[4] = static_cast<char>((data + 2) >> 8);
-  jpeg[5] = static_cast<char>((data + 2) & 0xFF);
+      (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+  jpeg.insert(at + 2 + length, data + 2 - length, fill);
+  jpeg[at + 2] = static_cast<char>((data + 2) >> 8);
+  jpeg[at + 3] = static_cast<char>((data + 2) & 0xFF);
   return jpeg;
 }
 
 // Pads the EXIF segment of `photo` a byte more each time until a write is refused: the last
 // photo written holds 65,532 or 65,533 bytes of data in its segment (the new IFD starts at an even
-// offset). Answers the first refused photo.
+// offset). The padding is not zero bytes, which would be taken as room for the new data. Answers
+// the first refused photo.
 std::string FillToTheLimit(const std::string& photo) {
+  constexpr char kFill = '\x01';
   const auto grown = RewriteGpsPosition(photo, Position());
   EXPECT_TRUE(grown);
   if (!grown) return {};
   std::size_t data = 65533 - (grown->size() - photo.size()) - 3;
   std::string last;
   for (;; ++data) {
-    const auto out = RewriteGpsPosition(Padded(photo, data), Position());
+    const auto out = RewriteGpsPosition(Padded(photo, data, kFill), Position());
     if (!out) break;
     last = *out;
   }
@@ -297,7 +309,7 @@ std::string FillToTheLimit(const std::string& photo) {
   EXPECT_GE(length - 2, 65532u);
   EXPECT_LE(length - 2, 65533u);
   EXPECT_EQ(ReadExifParams(last)->GPSLatitudeRef, "N");
-  const std::string over = Padded(photo, data);
+  const std::string over = Padded(photo, data, kFill);
   std::string refusal;
   EXPECT_FALSE(RewriteGpsPosition(over, Position(), &refusal));
   EXPECT_EQ(refusal, "its EXIF segment would pass 65,533 bytes");
@@ -306,8 +318,8 @@ std::string FillToTheLimit(const std::string& photo) {
 
 TEST(CameraPhotos, SegmentLimit) {
   {
-    SCOPED_TRACE("Sony ILCE-6000, a 46 KB segment with maker note and thumbnail");
-    FillToTheLimit(ReadBytes(kCameras / "npm-Sony-ILCE6000.jpg"));
+    SCOPED_TRACE("Canon EOS-1D Mark III, maker note and thumbnail");
+    FillToTheLimit(ReadBytes(kCameras / "Canon1DmkIII.jpg"));
   }
   // The command says why, and the photo stays as it was.
   const std::string over = FillToTheLimit(MakePhoto(PhotoSpec{}));
@@ -323,6 +335,125 @@ TEST(CameraPhotos, SegmentLimit) {
             "full.jpg: 2009/07/14 10:15:30 -> record 2009/07/14 10:15:00, GPS tags not written "
             "(photo left untouched: its EXIF segment would pass 65,533 bytes)\n");
   EXPECT_EQ(ReadBytes(folder / "full.jpg"), over);
+}
+
+// The TIFF block of a photo's EXIF segment, to find and change entries in place.
+class TiffIn {
+ public:
+  explicit TiffIn(std::string& jpeg)
+      : j_(jpeg), base_(jpeg.find(std::string("Exif\0\0", 6)) + 6), big_(jpeg[base_] == 'M') {}
+  std::uint32_t Get(std::size_t at, int bytes) const {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+      const auto b = static_cast<unsigned char>(j_[base_ + at + static_cast<std::size_t>(i)]);
+      v = big_ ? (v << 8) | b : v | (std::uint32_t{b} << (8 * i));
+    }
+    return v;
+  }
+  void Set(std::size_t at, int bytes, std::uint32_t v) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = big_ ? 8 * (bytes - 1 - i) : 8 * i;
+      j_[base_ + at + static_cast<std::size_t>(i)] = static_cast<char>(v >> shift);
+    }
+  }
+  // The TIFF offset of the entry with `tag` in the IFD at `ifd`.
+  std::size_t Entry(std::size_t ifd, std::uint16_t tag) const {
+    for (std::size_t i = 0, n = Get(ifd, 2); i < n; ++i) {
+      if (Get(ifd + 2 + 12 * i, 2) == tag) return ifd + 2 + 12 * i;
+    }
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
+  }
+  std::size_t Ifd0() const { return Get(4, 4); }
+  std::size_t Ifd1() const { return Get(Ifd0() + 2 + 12 * Get(Ifd0(), 2), 4); }
+  std::size_t ExifIfd() const { return Get(Entry(Ifd0(), 0x8769) + 8, 4); }
+  std::size_t BlockSize() const {
+    return ((static_cast<unsigned char>(j_[base_ - 8]) << 8) |
+            static_cast<unsigned char>(j_[base_ - 7])) -
+           8;
+  }
+
+ private:
+  std::string& j_;
+  std::size_t base_;
+  bool big_;
+};
+
+// Real-camera layouts that the writer must tag without changing anything else: Nikon DSLR
+// segments padded to 65,534 bytes with zeros, a camcorder thumbnail declared a few bytes past the
+// block, an IFD0 entry of a type no reader knows, a Minolta DiMAGE preview found past the EXIF
+// segment (written into padding, refused without), each compared in exiftool before and after.
+TEST(CameraPhotos, RealCameraLayouts) {
+  auto nikonPadding = [](std::string j) { return Padded(j, 65532); };
+  auto thumbnailPastTheEnd = [](std::string j) {
+    TiffIn t(j);
+    const std::size_t length = t.Entry(t.Ifd1(), 0x0202) + 8;
+    t.Set(length, 4, t.Get(length, 4) + 5);
+    return j;
+  };
+  auto unknownTypeInIfd0 = [](std::string j) {
+    TiffIn t(j);
+    t.Set(t.Entry(t.Ifd0(), 0x0112) + 2, 2, 0x0F00);  // Orientation
+    return j;
+  };
+  // The preview of the maker note moved to the bytes after the EXIF segment (its DQT segment).
+  auto previewPastTheSegment = [](std::string j) {
+    TiffIn t(j);
+    const std::size_t note = t.Get(t.Entry(t.ExifIfd(), 0x927C) + 8, 4);
+    t.Set(t.Entry(note, 0x0088) + 8, 4, static_cast<std::uint32_t>(t.BlockSize() + 4));
+    return j;
+  };
+  const struct {
+    const char* name;
+    const char* photo;
+    std::function<std::string(std::string)> change;
+    bool sameLength;      // the EXIF segment keeps its length (the tags went into padding)
+    const char* refusal;  // nullptr: written
+  } cases[] = {
+      {"Nikon D70 padded, no GPS IFD", "NikonD70.jpg", nikonPadding, true, nullptr},
+      {"Nikon D2Hs padded, a GPS IFD of its own", "NikonD2Hs.jpg", nikonPadding, true, nullptr},
+      {"Nikon E775 padded, little-endian", "Nikon.jpg", nikonPadding, true, nullptr},
+      {"Sony, thumbnail 5 bytes past the block", "Sony.jpg", thumbnailPastTheEnd, false, nullptr},
+      {"JVC camcorder, thumbnail 5 bytes past the block", "JVC.jpg", thumbnailPastTheEnd, false,
+       nullptr},
+      {"Canon, IFD0 entry of unknown type copied", "Canon.jpg", unknownTypeInIfd0, false, nullptr},
+      {"Minolta DiMAGE, preview past the segment", "Minolta.jpg", previewPastTheSegment, false,
+       "its EXIF block cannot be walked safely (its maker note points past the EXIF segment) "
+       "and it has no unused bytes at its end for the new GPS tags"},
+      {"Minolta DiMAGE padded, preview past the segment", "Minolta.jpg",
+       [&](std::string j) { return previewPastTheSegment(nikonPadding(std::move(j))); }, true,
+       nullptr},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = c.change(ReadBytes(kCameras / c.photo));
+    const fs::path was = folder / "before.jpg", now = folder / "after.jpg";
+    WriteBytes(was, before);
+    std::string refusal;
+    const auto written = RewriteGpsPosition(before, Position(), &refusal);
+    if (c.refusal) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(refusal, c.refusal);
+      continue;
+    }
+    ASSERT_TRUE(written) << refusal;
+    WriteBytes(now, *written);
+    const Cut cutWas = CutJpeg(before), cutNow = CutJpeg(*written);
+    EXPECT_EQ(cutNow.segments, cutWas.segments);
+    EXPECT_EQ(cutNow.rest, cutWas.rest);
+    EXPECT_EQ(cutNow.exif.size() == cutWas.exif.size(), c.sameLength);
+    auto old = TagsOf(was), tags = TagsOf(now);
+    EXPECT_EQ(tags["GPS:GPSLatitudeRef"], "\"North\"");
+    EXPECT_EQ(tags["GPS:GPSLongitude"], "\"121 deg 33' 48.24\\\"\"");
+    std::erase_if(old, [](const auto& t) { return ChangesWithGps(t.first); });
+    std::erase_if(tags, [](const auto& t) { return ChangesWithGps(t.first); });
+    EXPECT_EQ(tags, old);
+    // A second write fits where the first went.
+    const auto again = RewriteGpsPosition(*written, Position(), &refusal);
+    ASSERT_TRUE(again) << refusal;
+    EXPECT_EQ(again->size(), written->size());
+  }
 }
 
 }  // namespace
