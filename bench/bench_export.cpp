@@ -250,9 +250,10 @@ int main(int argc, char** argv) {
   const std::string csv = (dir / "points.csv").string();
   WriteUnicsv(log, csv);
 
-  std::printf("geolark and bare: best of 5 alternating runs; gpsbabel: one run\n");
-  std::printf("%-6s %10s %10s %10s %9s %9s %s\n", "format", "geolark s", "bare s", "gpsbabel s",
-              "vs bare", "vs babel", "same bytes");
+  std::printf(
+      "geolark and bare: best of 5 alternating runs, wall and processor time; gpsbabel: one run\n");
+  std::printf("%-6s %10s %10s %10s %9s %9s %9s %9s %9s %s\n", "format", "geolark s", "bare s",
+              "gpsbabel s", "vs bare", "cpu s", "bare cpu", "vs bare", "vs babel", "same bytes");
   struct Row {
     int format;
     const char* name;
@@ -262,21 +263,22 @@ int main(int argc, char** argv) {
     const std::string ours = base + "." + row.name;
     const std::string bare = (dir / "bare.").string() + row.name;
     // Ours and the bare loop alternately, so that a disturbance of the machine hits both alike.
-    double t = 1e9, b = 1e9;
+    bench::Timing t, b;
     for (int run = 0; run < 5; ++run) {
-      t = std::min(t, Seconds([&] { dm.ExportToFile(row.format, base); }));
-      b = std::min(b, Seconds([&] {
-                     if (row.format == 3) BareGpx(log, bare);
-                     if (row.format == 5) BareKml(log, bare, base);
-                     if (row.format == 4) BareNmea(log, bare);
-                   }));
+      t.Add(bench::Time([&] { dm.ExportToFile(row.format, base); }));
+      b.Add(bench::Time([&] {
+        if (row.format == 3) BareGpx(log, bare);
+        if (row.format == 5) BareKml(log, bare, base);
+        if (row.format == 4) BareNmea(log, bare);
+      }));
     }
     // GEOLARK_BENCH_NO_GPSBABEL=1 leaves gpsbabel out, for quick runs while tuning.
     const double g = std::getenv("GEOLARK_BENCH_NO_GPSBABEL")
                          ? 0.0
                          : Babel(row.name, csv, (dir / "babel.").string() + row.name);
     const bool same = ReadAll(ours) == ReadAll(bare);
-    std::printf("%-6s %10.3f %10.3f %10.3f %8.2fx %8.1fx %s\n", row.name, t, b, g, t / b, g / t,
+    std::printf("%-6s %10.3f %10.3f %10.3f %8.2fx %9.3f %9.3f %8.2fx %8.1fx %s\n", row.name, t.wall,
+                b.wall, g, t.wall / b.wall, t.cpu, b.cpu, t.cpu / b.cpu, g / t.wall,
                 same ? "yes" : "NO");
     fs::remove(ours);
     fs::remove(bare);
