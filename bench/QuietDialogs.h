@@ -1,5 +1,6 @@
 // Dialogs for the window benchmarks: nothing waits for a user. The Open dialog answers `file`,
-// questions answer No, errors go to standard error, progress dialogs run their work to its end.
+// questions answer `confirm` (No unless a benchmark says otherwise), errors go to standard error,
+// progress dialogs run their work to its end.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +13,7 @@ namespace geolark::bench {
 class QuietDialogs final : public IDialogs {
  public:
   QString file;
+  bool confirm = false;
   QString GetOpenFileName(QWidget*, const QString&, const QString&, const QStringList&) override {
     return file;
   }
@@ -23,7 +25,7 @@ class QuietDialogs final : public IDialogs {
     std::fprintf(stderr, "error: %s\n", qPrintable(text));
   }
   void ShowMessage(QWidget*, const QString&, const QString&) override {}
-  bool Confirm(QWidget*, const QString&, const QString&, bool) override { return false; }
+  bool Confirm(QWidget*, const QString&, const QString&, bool) override { return confirm; }
   int Exec(QDialog*) override { return 0; }
   void ModalProgress(QWidget*, const QString&, int, const std::function<ProgressState()>& tick,
                      const std::function<void()>&) override {

@@ -1,16 +1,25 @@
 // The window with a long log, driven as a user drives it, offscreen:
 //   build/bench/window_bench [POINTS]   (default 1,000,000)
 // Measures the Open command until the grid and the tree are drawn, a click on tree nodes until the
-// grid is drawn again, and paging through the grid.
+// grid is drawn again, paging through the grid, and the commands on the open log until the window
+// is drawn again: the range filter (funnel), POI, a click on the selected node after POI,
+// Ctrl+Delete, and a log handed over by a second start (10k points, and the 1M log itself).
+// Each figure is wall time with the program's processor time beside it (all its threads), the best
+// of a few runs: a machine shared with other work inflates wall time, not processor time.
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +27,7 @@
 #include "GenerateLog.h"
 #include "QuietDialogs.h"
 #include "store/DataModuleGeolark.h"
+#include "ui/FilterBar.h"
 #include "ui/FormDownloadParams.h"
 #include "ui/JourneyTree.h"
 #include "ui/LogGrid.h"
@@ -38,6 +48,33 @@ void Draw(TFrmMain& w) {
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Best wall time and best processor time of `runs` runs of `prepare` (not timed) then `work`.
+struct Timing {
+  double wall = 1e9;
+  double cpu = 1e9;
+};
+Timing Time(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  Timing best;
+  for (int i = 0; i < runs; ++i) {
+    if (prepare) prepare();
+    const double cpu = ProcessorSeconds();
+    const double wall = bench::Seconds(work);
+    best.cpu = std::min(best.cpu, ProcessorSeconds() - cpu);
+    best.wall = std::min(best.wall, wall);
+  }
+  return best;
+}
+
+void Report(const char* what, const Timing& t) {
+  std::printf("%-44s %8.1f ms (processor %6.1f ms)\n", what, t.wall * 1000, t.cpu * 1000);
 }
 
 }  // namespace
@@ -115,6 +152,88 @@ int main(int argc, char** argv) {
   std::printf("grid page redraw: median %.2f ms, worst %.2f ms over %zu pages\n",
               Median(frames) * 1000, *std::max_element(frames.begin(), frames.end()) * 1000,
               frames.size());
+
+  // The commands on the open log, each until the window is drawn again.
+  std::printf("\ncommands on the %zu-point log, best of 3:\n", points);
+  QTreeWidgetItem* firstMode = all && all->childCount() > 0 ? all->child(0) : all;
+  const auto selectFirstMode = [&] {
+    tree->setCurrentItem(firstMode);
+    Draw(w);
+  };
+  // The funnel: the middle third of the log's time, speeds 5 to 80.
+  const DateTime first = dm.CDSGeolark.OrderedRecord(0).dateTime;
+  const DateTime last = dm.CDSGeolark.OrderedRecord(dm.CDSGeolark.TotalCount() - 1).dateTime;
+  const QDateTime from = ToQDateTime(first + (last - first) / 3);
+  const QDateTime to = ToQDateTime(last - (last - first) / 3);
+  TFilterBar& filters = *w.FilterBar;
+  Report("funnel (range filter) to a drawn grid",
+         Time(
+             3,
+             [&] {
+               selectFirstMode();
+               filters.DatePickerStart->setDate(from.date());
+               filters.TimePickerStart->setTime(from.time());
+               filters.DatePickerEnd->setDate(to.date());
+               filters.TimePickerEnd->setTime(to.time());
+               filters.ComboBoxSpeedOver->setEditText("5");
+               filters.ComboBoxSpeedLower->setEditText("80");
+             },
+             [&] {
+               filters.ButtonFiltering->click();
+               Draw(w);
+             }));
+  std::printf("  (%zu records in the range)\n", dm.CDSGeolark.RecordCount());
+  Report("POI to a drawn grid", Time(3, selectFirstMode, [&] {
+           w.ButtonPOI->click();
+           Draw(w);
+         }));
+  std::printf("  (%zu points of interest)\n", dm.CDSGeolark.RecordCount());
+  Report("click on the selected node after POI", Time(
+                                                     3,
+                                                     [&] {
+                                                       selectFirstMode();
+                                                       w.ButtonPOI->click();
+                                                       Draw(w);
+                                                     },
+                                                     [&] {
+                                                       emit tree->itemClicked(firstMode, 0);
+                                                       Draw(w);
+                                                     }));
+  // Ctrl+Delete in the middle of the grid of "All", confirmed.
+  tree->setCurrentItem(all);
+  Draw(w);
+  dialogs.confirm = true;
+  const std::size_t before = dm.CDSGeolark.RecordCount();
+  Report("Ctrl+Delete to a drawn grid", Time(
+                                            3,
+                                            [&] {
+                                              dm.CDSGeolark.MoveTo(before / 2);
+                                              w.dbgrd1->ShowCurrentRecord();
+                                              Draw(w);
+                                            },
+                                            [&] {
+                                              QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete,
+                                                            Qt::ControlModifier);
+                                              QApplication::sendEvent(w.dbgrd1, &key);
+                                              Draw(w);
+                                            }));
+  dialogs.confirm = false;
+  if (dm.CDSGeolark.RecordCount() != before - 3) std::printf("  (Ctrl+Delete did not delete)\n");
+
+  // A log handed over by a second start while this one is open: a small one, then this one.
+  const QString small = work.filePath("small.nav");
+  shape.points = 10000;
+  bench::GenerateNavFile(shape, small.toStdString());
+  Report("handed-over 10k log to a drawn grid and tree", Time(
+                                                             3, [&] { w.OpenHandedOver(log); },
+                                                             [&] {
+                                                               w.OpenHandedOver(small);
+                                                               Draw(w);
+                                                             }));
+  Report("handed-over log of this size, drawn", Time(1, {}, [&] {
+           w.OpenHandedOver(log);
+           Draw(w);
+         }));
   w.SetParameters(nullptr);
   w.SetDataModule(nullptr);
   return 0;
