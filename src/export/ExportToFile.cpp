@@ -1,6 +1,7 @@
 // ExportToFile: the view as a nav, csv, gpx, nmea or kml file, thinned by the record interval.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "export/ExportTexts.h"
@@ -58,6 +59,7 @@ void WriteGpx(const TLogDataSet& log, int interval, const std::string& fileName)
   const std::size_t count = log.RecordCount();
   TGPX gpx(GpxTrackName(count > 0 ? log.ViewRecord(0).dateTime : kNullDateTime));
   gpx.StreamTo(fileName);
+  gpx.PlainTexts = true;  // numbers and dates only
   for (std::size_t i = 0; i < count; ++i) {
     const LogRecord& r = log.ViewRecord(i);
     const RecordTexts& t = log.TextsOf(r);
@@ -86,38 +88,34 @@ void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName
   AtomicFileWriter file(fileName);
   TNMEA nmea;
   std::string text;
-  std::string chunk;
+  const auto number = [](const LogRecord& r, std::uint8_t nullBit,
+                         double value) -> std::optional<double> {
+    if (r.IsNull(nullBit)) return std::nullopt;
+    return value;
+  };
   const std::size_t count = log.RecordCount();
   for (std::size_t i = 0; i < count; ++i) {
     const LogRecord& r = log.ViewRecord(i);
     const RecordTexts& t = log.TextsOf(r);
     if (!KeepForExport(i + 1, count, interval, HasPhotoName(t.filename), false)) continue;
-    text.clear();
-    AppendFloatField(text, r, LogRecord::kLongitudeNull, r.longitude);
-    nmea.SetLongitude(text);
-    text.clear();
-    AppendFloatField(text, r, LogRecord::kLatitudeNull, r.latitude);
-    nmea.SetLatitude(text);
+    nmea.SetLongitudeValue(number(r, LogRecord::kLongitudeNull, r.longitude));
+    nmea.SetLatitudeValue(number(r, LogRecord::kLatitudeNull, r.latitude));
     text.clear();
     AppendIntegerField(text, r, LogRecord::kAltitudeNull, r.altitude);
     nmea.SetAltitude(text);
     nmea.SetGPSDateTime(r.dateTime);
-    text.clear();
-    AppendFloatField(text, r, LogRecord::kSpeedNull, r.speed);
-    nmea.SetSpeed(text);
+    nmea.SetSpeedValue(number(r, LogRecord::kSpeedNull, r.speed));
     // Only the hemisphere letters: any other byte (a comma, a line break) would break the sentence.
     nmea.SetNS(r.ns == 'N' || r.ns == 'S' ? r.NS() : std::string_view());
     nmea.SetWE(r.ew == 'E' || r.ew == 'W' ? r.EW() : std::string_view());
     nmea.AddSentences();
     if (nmea.Text().size() >= kChunk) {
-      chunk.clear();
-      nmea.MoveTextTo(chunk);
-      file.Write(chunk);
+      file.Write(nmea.Text());
+      nmea.ClearText();
     }
   }
-  chunk.clear();
-  nmea.MoveTextTo(chunk);
-  file.Write(chunk);
+  file.Write(nmea.Text());
+  nmea.ClearText();
   file.Commit();
 }
 
@@ -126,6 +124,7 @@ void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileN
   // The document is named after the chosen file without its extension, at most 255 characters.
   TKML kml(std::string(CutAtCharacter(baseFileName, 255)));
   kml.StreamTo(fileName);
+  kml.PlainTexts = true;  // numbers only
   const std::size_t count = log.RecordCount();
   kml.ReservePoints(count / static_cast<std::size_t>(std::max(interval, 1)) + 1);
   for (std::size_t i = 0; i < count; ++i) {

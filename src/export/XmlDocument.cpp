@@ -316,11 +316,40 @@ void TXmlDocument::Flush(XmlElement& element) {
   if (&element == root_ || element.doc_ != this) {
     throw std::logic_error("XML document: only an element below the root can be flushed");
   }
+  FlushPath(element, false);
+  SpillIfLarge();
+}
+
+void TXmlDocument::OpenForDirectChildren(XmlElement& parent) {
+  if (parent.doc_ != this || !Streaming()) {
+    throw std::logic_error("XML document: direct children need a streamed document");
+  }
+  FlushPath(parent, true);
+}
+
+std::size_t TXmlDocument::DepthOf(const XmlElement& element) {
+  std::size_t depth = 0;
+  for (const XmlElement* e = element.parent_; e; e = e->parent_) ++depth;
+  return depth;
+}
+
+void TXmlDocument::DirectChildWritten(XmlElement& parent, std::string_view name) {
+  if (std::none_of(parent.flushedNames_.begin(), parent.flushedNames_.end(),
+                   [&](const std::string& n) { return SameName(n, name); })) {
+    parent.flushedNames_.emplace_back(name);
+  }
+  SpillIfLarge();
+}
+
+void TXmlDocument::FlushPath(XmlElement& element, bool includeElement) {
+  // `element` and everything before it in document order are finished; with `includeElement`,
+  // `element` is opened instead, and its children are finished.
   std::vector<XmlElement*>& path = flushPath_;  // kept between calls: no allocation per point
   path.clear();
   for (XmlElement* e = &element; e; e = e->parent_) path.push_back(e);
   std::reverse(path.begin(), path.end());
-  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {
+  const std::size_t levels = includeElement ? path.size() : path.size() - 1;
+  for (std::size_t depth = 0; depth < levels; ++depth) {
     XmlElement& a = *path[depth];
     if (!a.opened_) {
       RenderOpening(a, depth, out_);
@@ -329,9 +358,11 @@ void TXmlDocument::Flush(XmlElement& element) {
     }
     // Children before the next element of the path are finished too; the path element itself
     // is finished only at the last level.
-    const bool last = depth + 2 == path.size();
-    auto stop = std::find(a.children_.begin(), a.children_.end(), path[depth + 1]);
-    if (last) ++stop;
+    auto stop = a.children_.end();
+    if (depth + 1 < path.size()) {
+      stop = std::find(a.children_.begin(), a.children_.end(), path[depth + 1]);
+      if (depth + 2 == path.size() && !includeElement) ++stop;
+    }
     for (auto it = a.children_.begin(); it != stop; ++it) {
       Render(**it, depth + 1, out_);
       const std::string& name = (*it)->name_;
@@ -343,7 +374,6 @@ void TXmlDocument::Flush(XmlElement& element) {
     }
     a.children_.erase(a.children_.begin(), stop);
   }
-  SpillIfLarge();
 }
 
 std::string TXmlDocument::SaveToString() const {

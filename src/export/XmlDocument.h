@@ -95,6 +95,15 @@ class TXmlDocument {
   // Renders `element` (not the root) and everything before it in document order, and frees
   // them; references to them are invalid afterwards.
   void Flush(XmlElement& element);
+  // For a streamed document whose writer makes many small elements of one kind: renders
+  // `parent`'s opening tag, everything before it in document order and all its children so far,
+  // and frees them, as Flush would. The writer then appends a finished child's text itself to
+  // DirectText(), laid out as the document lays it out, at depth DepthOf(parent) + 1, and names
+  // the child with DirectChildWritten.
+  void OpenForDirectChildren(XmlElement& parent);
+  std::string& DirectText() { return out_; }
+  static std::size_t DepthOf(const XmlElement& element);
+  void DirectChildWritten(XmlElement& parent, std::string_view name);
 
   // Creates or replaces the file with the whole document, completely or not at all; throws
   // GeolarkError naming the file.
@@ -108,7 +117,13 @@ class TXmlDocument {
   void Release(XmlElement* element);
   void RenderOpening(const XmlElement& e, std::size_t depth, std::string& out) const;
   void Render(const XmlElement& e, std::size_t depth, std::string& out) const;
+  void FlushPath(XmlElement& element, bool includeElement);
+
+ protected:
+  // Sends the rendered text to the file when a chunk of it is ready.
   void SpillIfLarge();
+
+ private:
   void Emit(std::string_view text) const;
 
   std::vector<std::unique_ptr<XmlElement>> all_;  // every element ever made (owned)

@@ -19,6 +19,9 @@ class TGPX : public TXmlDocument {
   std::string trkAltitude;
   std::string trkSpeed;
   std::string trkDesc;
+  // The texts are numbers and dates, which hold no character XML escapes: a streamed document
+  // then writes them as they are, without looking for one.
+  bool PlainTexts = false;
 
   // Appends one trkpt made from the current texts. The trkpt before it is finished then and
   // leaves the tree (streamed when the document streams to its file).
@@ -28,6 +31,7 @@ class TGPX : public TXmlDocument {
   XmlElement* trk_;
   XmlElement* trkseg_;
   XmlElement* trkpt_ = nullptr;
+  bool direct_ = false;  // the points are written straight into the streamed text
 };
 
 }  // namespace geolark

@@ -20,14 +20,24 @@ class TKML : public TXmlDocument {
   std::string WE;
   // Set before the last point is added: that call builds the "Path" placemark.
   bool LastRecord = false;
+  // The texts are numbers, which hold no character XML escapes: a streamed document then writes
+  // them as they are, without looking for one.
+  bool PlainTexts = false;
 
   // Appends the point's tuple "lon,lat,alt" + CR to the coordinates; with LastRecord set, adds
   // the placemark with all tuples so far.
   void AddPoint();
   // Room for the coordinates of this many points, so that a long track is not copied as it grows.
-  void ReservePoints(std::size_t points) { FCoordinates.reserve(points * 32 + 64); }
+  // (A streamed document needs none: its points go to the file as they come.)
+  void ReservePoints(std::size_t points) {
+    if (!Streaming()) FCoordinates.reserve(points * 32 + 64);
+  }
 
  private:
+  void AddPlacemark();
+  // The point as "lon,lat,alt" + CR; `escaped`: with the texts' XML entities.
+  void AppendTuple(std::string& out, bool escaped) const;
+
   XmlElement* document_;
   XmlElement* style_;
   XmlElement* lineStyle_;

@@ -27,20 +27,28 @@ std::string NmeaChecksum(std::string_view body) {
   return {kHex[sum >> 4], kHex[sum & 15]};
 }
 
-std::string TNMEA::ToNmea(std::string_view text, double& degree, double& minutes, double& seconds) {
-  double v = 0;
-  if (!ParseDecimalText(text, v)) v = -9999;
-  if (v == -9999) return "0";
+void TNMEA::AppendNmea(std::string& out, double v, double& degree, double& minutes,
+                       double& seconds) {
+  if (v == -9999) {
+    out.push_back('0');
+    return;
+  }
   const double d = std::trunc(v);
   degree = d;
   const double m = (v - d) * 60;
   minutes = std::trunc(m);
   seconds = RoundTo((m - std::trunc(m)) * 60, 2);
   const double mm = RoundTo(m, 6);
-  std::string out;
   AppendFloatText(out, d);
   if (mm >= 0 && mm < 10) out.push_back('0');
   AppendFloatText(out, mm);
+}
+
+std::string TNMEA::ToNmea(std::string_view text, double& degree, double& minutes, double& seconds) {
+  double v = 0;
+  if (!ParseDecimalText(text, v)) v = -9999;
+  std::string out;
+  AppendNmea(out, v, degree, minutes, seconds);
   return out;
 }
 
@@ -52,11 +60,20 @@ std::string TNMEA::ToNmeaLongitude(std::string_view text) {
   return ToNmea(text, LongitudeDegree, LongitudeMinutes, LongitudeSeconds);
 }
 
+void TNMEA::AppendKnots(std::string& out, double kmh) {
+  if (kmh == 0) {
+    out.push_back('0');
+    return;
+  }
+  AppendFloatText(out, RoundTo(kmh / 1.852, 6));
+}
+
 std::string TNMEA::ToKnots(std::string_view speedText) {
   double v = 0;
   ParseDecimalText(speedText, v);
-  if (v == 0) return "0";
-  return FloatToText(RoundTo(v / 1.852, 6));
+  std::string out;
+  AppendKnots(out, v);
+  return out;
 }
 
 void TNMEA::SetLongitude(std::string_view text) {
@@ -69,6 +86,25 @@ void TNMEA::SetLatitude(std::string_view text) {
 
 void TNMEA::SetSpeed(std::string_view text) {
   knots_ = ToKnots(text);
+}
+
+// A null number has the empty text, which reads as no number; any other reads back as
+// FloatTextValue gives it.
+void TNMEA::SetLongitudeValue(std::optional<double> value) {
+  nmeaLongitude_.clear();
+  AppendNmea(nmeaLongitude_, value ? FloatTextValue(*value) : -9999, LongitudeDegree,
+             LongitudeMinutes, LongitudeSeconds);
+}
+
+void TNMEA::SetLatitudeValue(std::optional<double> value) {
+  nmeaLatitude_.clear();
+  AppendNmea(nmeaLatitude_, value ? FloatTextValue(*value) : -9999, LatitudeDegree, LatitudeMinutes,
+             LatitudeSeconds);
+}
+
+void TNMEA::SetSpeedValue(std::optional<double> value) {
+  knots_.clear();
+  AppendKnots(knots_, value ? FloatTextValue(*value) : 0);
 }
 
 void TNMEA::SetGPSDateTime(DateTime value) {

@@ -1,6 +1,7 @@
 // TNMEA: track points as NMEA 0183 sentences (RMC, GGA and a fixed GSA per point).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ class TNMEA {
   // Point values; set all of them, then AddSentences.
   void SetLongitude(std::string_view text);
   void SetLatitude(std::string_view text);
+  // The same from a record's number (nullopt: null), giving what its float text form would.
+  void SetLongitudeValue(std::optional<double> value);
+  void SetLatitudeValue(std::optional<double> value);
+  void SetSpeedValue(std::optional<double> value);
   void SetAltitude(std::string_view text) { altitude_ = text; }
   void SetGPSDateTime(DateTime value);
   void SetSpeed(std::string_view text);
@@ -45,11 +50,17 @@ class TNMEA {
     out.append(text_);
     text_.clear();
   }
+  // Empties the text (after it was written elsewhere); Count() keeps counting.
+  void ClearText() { text_.clear(); }
   // Saves the sentences completely or not at all.
   void SaveToFile(const std::string& fileName) const;
 
  private:
   std::string ToNmea(std::string_view text, double& degree, double& minutes, double& seconds);
+  // The NMEA coordinate of a number (-9999: none) into `out`, as ToNmea gives it.
+  static void AppendNmea(std::string& out, double value, double& degree, double& minutes,
+                         double& seconds);
+  static void AppendKnots(std::string& out, double kmh);
   void EndSentence(std::size_t start);
 
   std::string text_;

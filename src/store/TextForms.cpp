@@ -91,6 +91,29 @@ void AppendFloatText(std::string& out, double value) {
   }
 }
 
+double FloatTextValue(double value) {
+  if (value == 0 || !std::isfinite(value)) return 0;
+  // Quick proof for the usual case: when the 15-digit decimal m / 10^(14-e) nearest the value
+  // reads back as the value, its shortest digits are at most 15 and its text reads back as it.
+  // (The powers of ten up to 10^19 are exact doubles, so m / scale is correctly rounded.)
+  static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                                       1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
+                                       1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-5 && magnitude < 1e15) {
+    int e = 0;  // magnitude in [10^(e-5), 10^(e-4)), as an index into kPowers
+    while (magnitude >= kPowers[e + 1]) ++e;
+    const double scale = kPowers[24 - e];  // 10^(14 - (e - 5))
+    const double m = std::nearbyint(magnitude * scale);
+    if (m < 1e15 && m / scale == magnitude) return value;
+  }
+  std::string text;
+  AppendFloatText(text, value);
+  double read = 0;
+  ParseDecimalText(text, read);
+  return read;
+}
+
 std::string FloatToText(double value) {
   std::string out;
   AppendFloatText(out, value);

@@ -12,6 +12,10 @@ namespace geolark {
 // exponent form: mantissa, "E", signed exponent (1.5E-6, 1E+16).
 std::string FloatToText(double value);
 void AppendFloatText(std::string& out, double value);
+// The number the float text form of `value` reads back as (ParseDecimalText of FloatToText):
+// `value` itself when its shortest digits are 15 or fewer, as for every value a log holds; 0 for
+// zero and non-finite values.
+double FloatTextValue(double value);
 
 void AppendInteger(std::string& out, std::int64_t value);
 

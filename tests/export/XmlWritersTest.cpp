@@ -142,6 +142,49 @@ TEST(Gpx, EmptyTextsAndNoPoints) {
             std::string::npos);
 }
 
+// A streamed document writes its points straight into the text: the same text as the tree.
+TEST(XmlLayout, StreamedGpxAndKmlMatchTheirTrees) {
+  struct Point {
+    const char *lat, *lon, *alt, *ns, *we, *desc;
+  };
+  const Point points[] = {{"25.0339", "121.5634", "12", "N", "E", "lat.=25.0339 & co"},
+                          {"", "", "", "", "", ""},
+                          {"33.8", "70.6", "-5", "S", "W", "\xE9t\xE9 <x>"}};
+  test::TempDir dir;
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    TGPX tree("Track0512_1403");
+    TGPX streamed("Track0512_1403");
+    streamed.StreamTo(dir / "t.gpx");
+    TKML kmlTree("a&b");
+    TKML kmlStreamed("a&b");
+    kmlStreamed.StreamTo(dir / "t.kml");
+    for (std::size_t i = 0; i < n; ++i) {
+      for (TGPX* g : {&tree, &streamed}) {
+        g->trkLatitude = points[i].lat;
+        g->trkLongitude = points[i].lon;
+        g->trkAltitude = points[i].alt;
+        g->trkTime = i == 1 ? "" : "2009-05-12T14:03:07Z";
+        g->trkSpeed = points[i].alt;
+        g->trkDesc = points[i].desc;
+        g->AddTrackPoint();
+      }
+      for (TKML* k : {&kmlTree, &kmlStreamed}) {
+        k->Latitude = points[i].lat;
+        k->Longitude = points[i].lon;
+        k->Altitude = points[i].alt;
+        k->NS = points[i].ns;
+        k->WE = points[i].we;
+        k->LastRecord = i + 1 == n;
+        k->AddPoint();
+      }
+    }
+    streamed.SaveToFile(dir / "t.gpx");
+    EXPECT_EQ(test::ReadText(dir / "t.gpx"), tree.SaveToString()) << n << " points";
+    kmlStreamed.SaveToFile(dir / "t.kml");
+    EXPECT_EQ(test::ReadText(dir / "t.kml"), kmlTree.SaveToString()) << n << " points";
+  }
+}
+
 TEST(Kml, TwoPointsAsLaidOut) {
   TKML kml("/home/ann/a&b");
   kml.Longitude = "121.5634";

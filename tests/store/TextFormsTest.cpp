@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "store/TextForms.h"
 
@@ -40,6 +45,50 @@ TEST(TextForms, FloatTextForm) {
       {0.30000000000000004, "0.3"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToText(c.value), c.text) << c.text;
+}
+
+// FloatTextValue must read exactly what the float text form reads back as, whatever the value:
+// log values (few digits), values of 16 and 17 digits that the form rounds, magnitudes at the
+// edges of the fixed form and far beyond, and random bit patterns.
+TEST(TextForms, FloatTextValueIsTheTextReadBack) {
+  const auto throughText = [](double v) {
+    double read = 0;
+    ParseDecimalText(FloatToText(v), read);
+    return read;
+  };
+  std::vector<double> values = {121.5634,
+                                -33.45,
+                                35.2,
+                                0.1,
+                                0.30000000000000004,
+                                1e-5,
+                                9.99999e-6,
+                                1e15,
+                                999999999999999.0,
+                                1e15 - 0.5,
+                                123456789012345.6,
+                                2.675,
+                                0.1 + 0.2,
+                                -0.0,
+                                1e300,
+                                5e-324,
+                                99999.999999999999};
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(std::round(unit(rng) * 180e6) / 1e6);              // a coordinate
+    values.push_back(unit(rng) * std::pow(10.0, unit(rng) * 40 - 20));  // any magnitude
+    double bits = 0;
+    const std::uint64_t pattern = rng();
+    std::memcpy(&bits, &pattern, sizeof bits);
+    if (std::isfinite(bits)) values.push_back(bits);
+  }
+  for (const double v : values) {
+    const double expected = throughText(v);
+    const double got = FloatTextValue(v);
+    EXPECT_TRUE(got == expected && std::signbit(got) == std::signbit(expected))
+        << FloatToText(v) << " read " << got << " expected " << expected;
+  }
 }
 
 TEST(TextForms, RoundingHalvesToEven) {
