@@ -191,7 +191,17 @@ const TTreeNode* TdmGeolark::CreateDBTree(TJourneyTree& tree) {
   tree.Clear();
   runOpen_ = false;
   if (CDSGeolark.Active()) {
+    // A record of the same mode and journey as the one before it gives the same path (its run
+    // stays open), which is in the tree already: only the records that start a run are added.
+    int previousMode = 0;
+    int previousJourney = 0;
     for (CDSGeolark.First(); !CDSGeolark.Eof(); CDSGeolark.Next()) {
+      const LogRecord& r = CDSGeolark.Current();
+      const int mode = r.IsNull(LogRecord::kModeNull) ? 1 : r.mode;
+      const int journey = r.IsNull(LogRecord::kJourneyNull) ? 0 : r.journeyIndex;
+      if (runOpen_ && mode == previousMode && journey == previousJourney) continue;
+      previousMode = mode;
+      previousJourney = journey;
       AddTreePath(tree, GetFieldList(), nullptr, false);
     }
   }
