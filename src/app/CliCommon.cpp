@@ -9,6 +9,8 @@
 namespace geolark::cli {
 
 const char* const kSelectionHelp =
+    "LOG is a nav log or a GPX, KML, NMEA or TCX track (its content tells which). A track's\n"
+    "times become log times as universal time plus --timezone hours where a command has it.\n\n"
     "SELECTION (default: all named modes, MODE above 0):\n"
     "  --mode N                 one logging mode (1 General, 2 Working, 3 Traveling, 4 Sport)\n"
     "  --mode N --journey J     one journey of that mode\n"
@@ -170,9 +172,14 @@ void OpenLog(TdmGeolark& dm, const std::string& fileName, const Selection& selec
     throw GeolarkError("Cannot open \"" + fileName + "\": no such file.");
   }
   if (std::filesystem::is_directory(fileName, ec)) {
-    throw GeolarkError("Cannot open \"" + fileName + "\": it is a folder, not a nav file.");
+    throw GeolarkError("Cannot open \"" + fileName + "\": it is a folder, not a log.");
   }
   dm.LoadNav(fileName);
+  // Points of a track file that made no record are told, never dropped silently.
+  if (dm.LoadReport.skipped > 0) {
+    std::fprintf(stderr, "geolark-cli: %s: %s\n", fileName.c_str(),
+                 dm.LoadReport.SkippedText().c_str());
+  }
   ApplySelection(dm, selection);
 }
 

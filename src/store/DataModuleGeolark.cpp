@@ -26,7 +26,9 @@ void TdmGeolark::DataModuleCreate(ISettingsStorage* storage) {
 
 void TdmGeolark::LoadNav(const std::string& fileName) {
   // Read first: a file that fails to load leaves the log that is open as it was.
-  LogData data = ReadNavFile(fileName);
+  TLoadReport report;
+  LogData data = ReadLogFile(fileName, Settings.TimeZoneDifferent, report);
+  LoadReport = std::move(report);
   CDSGeolark.Close();
   LoadData(std::move(data));
 }

@@ -14,6 +14,7 @@
 #include "photo/PhotoPlacement.h"
 #include "stats/JourneyStatistics.h"
 #include "store/LogDataSet.h"
+#include "store/TrackReader.h"
 #include "store/TreeFunc.h"
 
 namespace geolark {
@@ -60,9 +61,12 @@ class TdmGeolark {
 
   TJourneyStatistics Stats;
 
-  // Replaces the log by the records of a nav file; a missing file gives an empty, active log.
-  // A failed load (GeolarkError) leaves the log, its view and selection as they were.
+  // Replaces the log by the records of a log file: a nav log, or a GPX, KML, NMEA or TCX track
+  // (chosen by the file's content; track times shifted by TimeZoneDifferent hours). A missing
+  // file gives an empty, active log. A failed load (GeolarkError) leaves the log, its view and
+  // selection as they were. LoadReport tells the format read and the points left out.
   void LoadNav(const std::string& fileName);
+  TLoadReport LoadReport;
   // Replaces the log by records already read.
   void LoadData(LogData data);
 

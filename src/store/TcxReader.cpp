@@ -1,0 +1,120 @@
+// TCX (Garmin Training Center): the Trackpoints of activities (their laps and tracks) and of
+// courses, each activity or course a journey: Time, Position, AltitudeMeters and the speed of the
+// activity extension (metres per second). A trackpoint without a position (indoors, or while the
+// receiver had no fix) makes no record and is counted.
+#include <string>
+
+#include "store/TextForms.h"
+#include "store/TrackReader.h"
+#include "store/XmlReader.h"
+
+namespace geolark {
+
+namespace {
+
+class TTcxReader final : public ITrackReader {
+ public:
+  std::string_view Name() const override { return "TCX"; }
+  bool Recognises(std::string_view head) const override {
+    return XmlRootName(head) == "TrainingCenterDatabase";
+  }
+  void Read(ByteSource& source, TrackBuilder& out) const override;
+};
+
+double ReadNumber(XmlReader& x, std::string& text, std::string_view what) {
+  x.ReadText(text);
+  double v = 0;
+  if (!ParseTrackNumber(text, v)) {
+    x.Fail("has the " + std::string(what) + " " + Quoted(text) + ", which is not a number");
+  }
+  return v;
+}
+
+void ReadTrackpoint(XmlReader& x, std::string& text, TrackBuilder& out) {
+  const std::size_t line = x.Line();
+  const std::size_t depth = x.Depth();
+  TrackPoint p;
+  bool timed = false;
+  bool hasLatitude = false;
+  bool hasLongitude = false;
+  bool inExtensions = false;
+  std::size_t positionLine = 0;
+  for (;;) {
+    const XmlReader::Event e = x.Next();
+    const std::size_t d = x.Depth();
+    if (e == XmlReader::kEnd) {
+      if (d == depth) break;
+      if (d == depth + 1 && x.LocalName() == "Extensions") inExtensions = false;
+      continue;
+    }
+    const std::string_view name = x.LocalName();
+    if (d == depth + 1) {
+      if (name == "Time") {
+        x.ReadText(text);
+        if (!ParseXmlDateTime(text, p.time)) x.Fail(TimeProblem(text));
+        timed = true;
+      } else if (name == "AltitudeMeters") {
+        p.altitude = ReadNumber(x, text, "altitude");
+        if (const std::string problem = AltitudeProblem(p.altitude); !problem.empty())
+          x.Fail(problem);
+      } else if (name == "Position") {
+        positionLine = x.Line();
+      } else if (name == "Extensions") {
+        inExtensions = true;
+      }
+    } else if (d == depth + 2 && name == "LatitudeDegrees") {
+      p.latitude = ReadNumber(x, text, "latitude");
+      hasLatitude = true;
+    } else if (d == depth + 2 && name == "LongitudeDegrees") {
+      p.longitude = ReadNumber(x, text, "longitude");
+      hasLongitude = true;
+    } else if (inExtensions && name == "Speed") {
+      const double v = ReadNumber(x, text, "speed");
+      if (v < 0) x.Fail("has the speed " + Quoted(text) + ", which is not a speed");
+      p.speed = RoundHalfEven(v * 3.6 * 1e5) / 1e5;
+    }
+  }
+  if (hasLatitude != hasLongitude) {
+    x.Fail("ends a position begun at line " + std::to_string(positionLine) + " that has " +
+           (hasLatitude ? "no longitude" : "no latitude"));
+  }
+  if (hasLatitude) {
+    if (const std::string problem = PositionProblem(p.latitude, p.longitude); !problem.empty()) {
+      x.Fail(problem);
+    }
+  }
+  if (!timed) {
+    out.Skip(line, "a trackpoint without a time");
+  } else if (!hasLatitude) {
+    out.Skip(line, "a trackpoint without a position");
+  } else {
+    out.AddTrackPoint(p);
+  }
+}
+
+void TTcxReader::Read(ByteSource& source, TrackBuilder& out) const {
+  XmlReader x(source);
+  std::string text;
+  for (XmlReader::Event e = x.Next(); e != XmlReader::kEof; e = x.Next()) {
+    if (e != XmlReader::kStart) continue;
+    const std::string_view name = x.LocalName();
+    if (x.Depth() == 1) {
+      if (name != "TrainingCenterDatabase") {
+        x.Fail("has the root <" + std::string(name) + ">, not <TrainingCenterDatabase>");
+      }
+    } else if (name == "Activity" || name == "Course") {
+      out.NewJourney();
+    } else if (name == "Trackpoint") {
+      ReadTrackpoint(x, text, out);
+    }
+  }
+}
+
+}  // namespace
+
+const ITrackReader& TcxReader() {
+  static const TTcxReader reader;
+  return reader;
+}
+
+}  // namespace geolark

@@ -1,0 +1,392 @@
+#include "store/XmlReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace geolark {
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+bool DecodeXmlText(std::string_view raw, std::string& out, std::string& bad) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const std::size_t amp = raw.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(raw.substr(i));
+      break;
+    }
+    out.append(raw.substr(i, amp - i));
+    const std::size_t semi = raw.find(';', amp);
+    if (semi == std::string_view::npos || semi - amp > 12) {
+      bad = std::string(raw.substr(amp, std::min<std::size_t>(raw.size() - amp, 12)));
+      return false;
+    }
+    const std::string_view ref = raw.substr(amp + 1, semi - amp - 1);
+    if (ref == "lt") {
+      out.push_back('<');
+    } else if (ref == "gt") {
+      out.push_back('>');
+    } else if (ref == "amp") {
+      out.push_back('&');
+    } else if (ref == "apos") {
+      out.push_back('\'');
+    } else if (ref == "quot") {
+      out.push_back('"');
+    } else if (ref.size() >= 2 && ref[0] == '#') {
+      const bool hex = ref[1] == 'x';
+      const std::string_view digits = ref.substr(hex ? 2 : 1);
+      std::uint32_t cp = 0;
+      const auto r =
+          std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+      if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() ||
+          cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        bad = "&" + std::string(ref) + ";";
+        return false;
+      }
+      AppendUtf8(out, cp);
+    } else {
+      bad = "&" + std::string(ref) + ";";
+      return false;
+    }
+    i = semi + 1;
+  }
+  return true;
+}
+
+std::string_view XmlReader::LocalName() const {
+  const std::size_t colon = name_.find(':');
+  return colon == std::string_view::npos ? name_ : name_.substr(colon + 1);
+}
+
+bool XmlReader::More() {
+  // Every position kept is at or after the mark; More moves them back together.
+  std::size_t shift = 0;
+  const bool got = src_.More(shift);
+  pos_ -= shift;
+  tagStart_ -= shift;
+  tagEnd_ -= shift;
+  attrStart_ -= shift;
+  return got;
+}
+
+bool XmlReader::Ensure(std::size_t count) {
+  while (src_.Size() - pos_ < count) {
+    if (!More()) return false;
+  }
+  return true;
+}
+
+std::size_t XmlReader::FindFrom(std::size_t from, std::string_view pattern) const {
+  return std::string_view(src_.Data(), src_.Size()).find(pattern, from);
+}
+
+void XmlReader::SkipPast(std::string_view pattern, std::string_view inside) {
+  // pos_ and tagStart_ are at the construct's '<'. A long construct is not kept: only its last
+  // bytes, which may begin the pattern, stay in the window.
+  std::size_t from = pos_ + 2;
+  std::size_t line = 0;
+  for (;;) {
+    const std::size_t at = FindFrom(from, pattern);
+    if (at != std::string_view::npos) {
+      pos_ = at + pattern.size();
+      return;
+    }
+    if (line == 0) line = src_.LineAt(tagStart_);
+    const std::size_t size = src_.Size();
+    const std::size_t keep = std::max(from, size >= pattern.size() ? size - pattern.size() + 1 : 0);
+    pos_ = tagStart_ = tagEnd_ = attrStart_ = keep;
+    src_.Mark(keep);
+    if (!More()) {
+      src_.FailLine(
+          line, "begins " + std::string(inside) + " that does not end: the document is truncated");
+    }
+    from = pos_;
+  }
+}
+
+void XmlReader::SkipDoctype() {
+  // <!DOCTYPE name ... [ internal subset ]>: quoted texts and the subset may hold '>'.
+  // Declarations in it are not read, so no entity it declares is ever expanded.
+  std::size_t i = pos_ + 2;
+  char quote = 0;
+  bool subset = false;
+  for (;;) {
+    if (i >= src_.Size()) {
+      const std::size_t offset = i - tagStart_;
+      if (!More())
+        src_.Fail(tagStart_, "begins a document type that does not end: the document is truncated");
+      i = tagStart_ + offset;
+      continue;
+    }
+    const char c = src_.Data()[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      subset = true;
+    } else if (c == ']') {
+      subset = false;
+    } else if (c == '>' && !subset) {
+      pos_ = i + 1;
+      return;
+    }
+    ++i;
+  }
+}
+
+std::size_t XmlReader::ScanTagEnd(std::size_t from) {
+  // The '>' that ends the tag at tagStart_, past quoted attribute values.
+  std::size_t i = from;
+  for (;;) {
+    const char* d = src_.Data();
+    const std::size_t n = src_.Size();
+    while (i < n) {
+      const char c = d[i];
+      if (c == '>') return i;
+      if (c == '"' || c == '\'') {
+        const void* q = std::memchr(d + i + 1, c, n - i - 1);
+        if (!q) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(q) - d) + 1;
+        continue;
+      }
+      if (c == '<') src_.Fail(tagStart_, "has a tag that is not closed with '>'");
+      ++i;
+    }
+    const std::size_t offset = i - tagStart_;
+    if (!More()) src_.Fail(tagStart_, "begins a tag that does not end: the document is truncated");
+    i = tagStart_ + offset;
+  }
+}
+
+XmlReader::Event XmlReader::EndTag() {
+  tagEnd_ = ScanTagEnd(pos_ + 2);
+  const char* t = src_.Data();
+  std::size_t b = tagEnd_;
+  while (b > tagStart_ + 2 && IsSpace(t[b - 1])) --b;
+  const std::string_view name(t + tagStart_ + 2, b - tagStart_ - 2);
+  if (depth_ == 0)
+    src_.Fail(tagStart_, "has the end tag </" + std::string(name) + "> without a start");
+  if (name != open_[depth_ - 1]) {
+    src_.Fail(tagStart_,
+              "has </" + std::string(name) + "> where </" + open_[depth_ - 1] + "> was expected");
+  }
+  name_ = open_[depth_ - 1];
+  eventDepth_ = depth_;
+  --depth_;
+  pos_ = tagEnd_ + 1;
+  return kEnd;
+}
+
+XmlReader::Event XmlReader::StartTag() {
+  tagEnd_ = ScanTagEnd(pos_ + 1);
+  const char* t = src_.Data();
+  const std::size_t a = tagStart_ + 1;
+  std::size_t b = a;
+  while (b < tagEnd_ && !IsSpace(t[b]) && t[b] != '/') ++b;
+  if (b == a) src_.Fail(tagStart_, "has a '<' that begins no tag");
+  if (depth_ == 0 && sawRoot_) src_.Fail(tagStart_, "has a second root element");
+  attrStart_ = b;
+  if (open_.size() <= depth_) open_.emplace_back();
+  open_[depth_].assign(t + a, b - a);
+  ++depth_;
+  eventDepth_ = depth_;
+  sawRoot_ = true;
+  name_ = open_[depth_ - 1];
+  pendingEnd_ = t[tagEnd_ - 1] == '/';
+  pos_ = tagEnd_ + 1;
+  return kStart;
+}
+
+XmlReader::Event XmlReader::Next() {
+  if (pendingEnd_) {
+    pendingEnd_ = false;
+    name_ = open_[depth_ - 1];
+    eventDepth_ = depth_;
+    --depth_;
+    return kEnd;
+  }
+  for (;;) {
+    tagStart_ = tagEnd_ = attrStart_ = pos_;
+    src_.Mark(pos_);
+    const char* d = src_.Data();
+    const std::size_t n = src_.Size();
+    const void* lt = pos_ < n ? std::memchr(d + pos_, '<', n - pos_) : nullptr;
+    if (!lt) {
+      pos_ = n;
+      if (More()) continue;
+      if (depth_ > 0) {
+        src_.Fail(src_.Size(),
+                  "the document ends inside <" + open_[depth_ - 1] + ">: it is truncated");
+      }
+      if (!sawRoot_) src_.FailFile("it holds no XML element");
+      return kEof;
+    }
+    pos_ = tagStart_ = tagEnd_ = attrStart_ =
+        static_cast<std::size_t>(static_cast<const char*>(lt) - d);
+    src_.Mark(pos_);
+    Ensure(9);
+    const std::string_view head(src_.Data() + pos_, std::min<std::size_t>(9, src_.Size() - pos_));
+    if (head.size() < 2)
+      src_.Fail(pos_, "begins a tag that does not end: the document is truncated");
+    if (head[1] == '?') {
+      SkipPast("?>", "a processing instruction");
+    } else if (head[1] == '!') {
+      if (head.substr(0, 4) == "<!--") {
+        SkipPast("-->", "a comment");
+      } else if (head.substr(0, 9) == "<![CDATA[") {
+        SkipPast("]]>", "a CDATA section");
+      } else {
+        SkipDoctype();
+      }
+    } else if (head[1] == '/') {
+      return EndTag();
+    } else {
+      return StartTag();
+    }
+  }
+}
+
+bool XmlReader::RawAttribute(std::string_view localName, std::string_view& raw) const {
+  const char* t = src_.Data();
+  std::size_t i = attrStart_;
+  const std::size_t end = tagEnd_;
+  while (i < end) {
+    while (i < end && (IsSpace(t[i]) || t[i] == '/')) ++i;
+    const std::size_t nameStart = i;
+    while (i < end && t[i] != '=' && !IsSpace(t[i])) ++i;
+    std::string_view name(t + nameStart, i - nameStart);
+    while (i < end && IsSpace(t[i])) ++i;
+    if (i >= end || t[i] != '=') break;
+    ++i;
+    while (i < end && IsSpace(t[i])) ++i;
+    if (i >= end || (t[i] != '"' && t[i] != '\''))
+      src_.Fail(tagStart_, "has an attribute value without quotes");
+    const char quote = t[i];
+    const std::size_t valueStart = ++i;
+    while (i < end && t[i] != quote) ++i;
+    ++i;
+    const std::size_t colon = name.find(':');
+    if (colon != std::string_view::npos) name = name.substr(colon + 1);
+    if (name == localName) {
+      raw = std::string_view(t + valueStart, i - 1 - valueStart);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool XmlReader::Attribute(std::string_view localName, std::string& value) {
+  std::string_view raw;
+  if (!RawAttribute(localName, raw)) return false;
+  value.clear();
+  std::string bad;
+  if (!DecodeXmlText(raw, value, bad)) {
+    Fail("holds the reference " + bad + ", which is not read (entities are never expanded)");
+  }
+  return true;
+}
+
+void XmlReader::ReadText(std::string& out, std::size_t maxSize) {
+  out.clear();
+  if (pendingEnd_) {
+    Next();
+    return;
+  }
+  const std::size_t element = depth_;
+  const std::size_t line = Line();
+  raw_.clear();
+  for (;;) {
+    tagStart_ = tagEnd_ = attrStart_ = pos_;
+    src_.Mark(pos_);
+    const char* d = src_.Data();
+    const std::size_t n = src_.Size();
+    const void* lt = pos_ < n ? std::memchr(d + pos_, '<', n - pos_) : nullptr;
+    if (!lt) {
+      // A reference cut by the window's end waits for the rest of it.
+      std::size_t take = n;
+      const std::string_view rest(d + pos_, n - pos_);
+      const std::size_t amp = rest.rfind('&');
+      if (amp != std::string_view::npos && rest.find(';', amp) == std::string_view::npos) {
+        take = pos_ + amp;
+      }
+      raw_.append(d + pos_, take - pos_);
+      if (raw_.size() > maxSize) src_.FailLine(line, "holds a value that is too long");
+      pos_ = take;
+      src_.Mark(pos_);
+      if (!More()) {
+        src_.FailLine(line, "begins <" + open_[element - 1] +
+                                ">, which does not end: the document is truncated");
+      }
+      continue;
+    }
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - d);
+    raw_.append(d + pos_, at - pos_);
+    if (raw_.size() > maxSize) src_.FailLine(line, "holds a value that is too long");
+    pos_ = tagStart_ = tagEnd_ = attrStart_ = at;
+    src_.Mark(pos_);
+    Ensure(9);
+    const std::string_view head(src_.Data() + pos_, std::min<std::size_t>(9, src_.Size() - pos_));
+    if (head.substr(0, 4) == "<!--") {
+      SkipPast("-->", "a comment");
+    } else if (head.substr(0, 9) == "<![CDATA[") {
+      std::size_t end = FindFrom(pos_ + 9, "]]>");
+      while (end == std::string_view::npos) {
+        if (!More())
+          src_.Fail(tagStart_,
+                    "begins a CDATA section that does not end: the document is truncated");
+        end = FindFrom(pos_ + 9, "]]>");
+      }
+      // CDATA is literal: its '&' must survive the decoding of the whole value.
+      for (const char c : std::string_view(src_.Data() + pos_ + 9, end - pos_ - 9)) {
+        if (c == '&') {
+          raw_.append("&amp;");
+        } else {
+          raw_.push_back(c);
+        }
+      }
+      if (raw_.size() > maxSize) src_.FailLine(line, "holds a value that is too long");
+      pos_ = end + 3;
+    } else if (head.size() >= 2 && head[1] == '?') {
+      SkipPast("?>", "a processing instruction");
+    } else if (head.size() >= 2 && head[1] == '/') {
+      EndTag();
+      break;
+    } else {
+      StartTag();
+      Fail("has the element <" + std::string(name_) + "> where a value was expected");
+    }
+  }
+  std::string bad;
+  if (!DecodeXmlText(raw_, out, bad)) {
+    src_.FailLine(
+        line, "holds the reference " + bad + ", which is not read (entities are never expanded)");
+  }
+}
+
+}  // namespace geolark
