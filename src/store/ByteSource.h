@@ -32,7 +32,8 @@ class ByteSource {
   std::size_t MarkPos() const { return mark_; }
 
   // Reads the next chunk after the window. Bytes before the mark are dropped first, so every
-  // position at or after the mark moves back by the returned shift. False at the end of the file.
+  // position at or after the mark moves back by the returned shift, also when it returns false
+  // (at the end of the file).
   // Throws GeolarkError when the file cannot be read, or when the bytes kept from the mark on
   // exceed `maxToken`.
   bool More(std::size_t& shift, std::size_t maxToken = std::size_t{64} << 20);

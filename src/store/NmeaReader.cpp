@@ -257,10 +257,9 @@ void TNmeaReader::Read(ByteSource& source, TrackBuilder& out) const {
     const void* nl = pos < n ? std::memchr(d + pos, '\n', n - pos) : nullptr;
     if (!nl) {
       std::size_t shift = 0;
-      if (source.More(shift, std::size_t{1} << 20)) {
-        pos -= shift;
-        continue;
-      }
+      const bool more = source.More(shift, std::size_t{1} << 20);
+      pos -= shift;  // the bytes before the mark are gone, whatever More found
+      if (more) continue;
       if (pos < source.Size())
         run.Line(std::string_view(source.Data() + pos, source.Size() - pos), line);
       break;

@@ -5,17 +5,22 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <new>
 
@@ -75,6 +80,7 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("VIR Eduz Oruder Application Software"));
   setFixedSize(1012, 716);
+  setAcceptDrops(true);  // a log or track dropped onto the window opens
   QPalette grey = palette();
   grey.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
   setPalette(grey);
@@ -296,8 +302,8 @@ bool TFrmMain::Guard(const std::function<void()>& command) {
 }
 
 void TFrmMain::ButtonOpenFileClick() {
-  const QString file = dialogs_.GetOpenFileName(this, QStringLiteral("Open"), startFolder_,
-                                                {QStringLiteral("nav (*.nav)")});
+  const QString file =
+      dialogs_.GetOpenFileName(this, QStringLiteral("Open"), startFolder_, OpenFileFilters());
   if (file.isEmpty()) return;
   OpenLog(file, true);
 }
@@ -332,10 +338,42 @@ bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
   if (!ok) return false;
   QApplication::restoreOverrideCursor();
   if (completionMessage) {
-    dialogs_.ShowMessage(this, QString::fromStdString(messages_.MessageForOperation),
-                         QString::fromStdString(messages_.MessageForCompleted));
+    QString text = QString::fromStdString(messages_.MessageForCompleted);
+    // Points of a track file that made no record are told with the completion.
+    if (dm_->LoadReport.skipped > 0) {
+      text += QStringLiteral("\n\n") + QString::fromStdString(dm_->LoadReport.SkippedText());
+    }
+    dialogs_.ShowMessage(this, QString::fromStdString(messages_.MessageForOperation), text);
   }
   return true;
+}
+
+QStringList TFrmMain::OpenFileFilters() {
+  return {QStringLiteral("Tracks (*.nav *.gpx *.kml *.nmea *.nme *.log *.tcx)"),
+          QStringLiteral("nav (*.nav)"),
+          QStringLiteral("GPX (*.gpx)"),
+          QStringLiteral("KML (*.kml)"),
+          QStringLiteral("NMEA (*.nmea *.nme *.log)"),
+          QStringLiteral("TCX (*.tcx)"),
+          QStringLiteral("All files (*)")};
+}
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  // A dropped file opens as a handed-over one does; the drop itself returns at once.
+  const QString file = urls.first().toLocalFile();
+  QTimer::singleShot(0, this, [this, file] { OpenDropped(file); });
+}
+
+bool TFrmMain::OpenDropped(const QString& fileName) {
+  return OpenHandedOver(fileName);
 }
 
 void TFrmMain::ButtonSaveFileClick() {

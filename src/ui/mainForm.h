@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 
@@ -13,6 +14,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QProgressBar;
 class QSplitter;
@@ -105,6 +108,10 @@ class TFrmMain final : public QMainWindow {
   // log now (a worker walks it, the map page is being made, a download runs); then it is refused
   // with a message, and the running command keeps its log.
   bool OpenHandedOver(const QString& fileName);
+  // A file dropped onto the window: opened as a handed-over log is.
+  bool OpenDropped(const QString& fileName);
+  // The open dialog's filters: every log and track format together, then each on its own.
+  static QStringList OpenFileFilters();
   bool CommandRunning() const;
   // After a selection: summary refreshed (when asked), map out of date, grid in front.
   void ShowParameters();
@@ -120,6 +127,8 @@ class TFrmMain final : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildToolbar();

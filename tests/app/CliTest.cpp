@@ -50,6 +50,24 @@ TEST(Cli, ViewPrintsNavLinesOfTheSelection) {
             "2009/05/13 09:00:05,70.601,W,33.451,S,565,59.5,3,12,,,\r\n");
 }
 
+TEST(Cli, TracksOpenWhereALogDoes) {
+  // A GPX track as nav lines, the skipped point told on standard error; other commands alike.
+  const auto view = RunCli("view " + DataFile("tracks/legacy.gpx"));
+  EXPECT_EQ(view.status, 0);
+  EXPECT_EQ(view.out,
+            "2004/07/01 10:00:00,11.576124,E,48.137154,N,519,36,1,0,,,\r\n"
+            "2004/07/01 10:00:07,11.577124,E,48.137154,N,519,37.8,1,0,,,\r\n");
+  EXPECT_NE(
+      view.err.find("legacy.gpx: 1 point was skipped (line 4: a route point without a time)."),
+      std::string::npos)
+      << view.err;
+  const auto tree = RunCli("tree " + DataFile("tracks/receiver.nmea"));
+  EXPECT_EQ(tree.status, 0);
+  EXPECT_NE(tree.out.find("000.1999/03/31 23:59:58"), std::string::npos) << tree.out;
+  const auto broken = RunCli("stats " + DataFile("tracks/points.kml") + ".missing");
+  EXPECT_EQ(broken.status, 1);
+}
+
 TEST(Cli, ErrorsNameTheCauseAndFail) {
   struct Case {
     std::string args;

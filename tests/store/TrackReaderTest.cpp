@@ -239,7 +239,7 @@ TEST(TrackReader, EveryChunkBoundaryReadsTheSame) {
       for (std::size_t i = 0; i < d.records.size(); ++i) {
         EXPECT_EQ(Nav(d.records[i]), Nav(expected.records[i])) << name << " chunk " << chunk;
       }
-      EXPECT_EQ(report.firstSkip, whole.firstSkip) << name << " chunk " << chunk;
+      EXPECT_EQ(report.SkippedText(), whole.SkippedText()) << name << " chunk " << chunk;
     }
   }
 }

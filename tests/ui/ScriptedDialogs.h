@@ -44,8 +44,8 @@ class ScriptedDialogs final : public IDialogs {
   }
 
   QString GetOpenFileName(QWidget*, const QString& caption, const QString&,
-                          const QStringList&) override {
-    shown.push_back({"open", caption, {}});
+                          const QStringList& filters) override {
+    shown.push_back({"open", caption, filters.join(";;")});
     return Take(files, "open");
   }
   QString GetSaveFileName(QWidget*, const QString& caption, const QString& fileName,

@@ -2,12 +2,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QtTest/QTest>
 
 #include "WindowFixture.h"
@@ -82,6 +86,7 @@ class WindowTest : public QObject {
   void ctrlDeleteAsksBeforeDeleting();
   void saveWritesTheChosenFormat();
   void badJourneyNodeShowsAnErrorAndKeepsTheSelection();
+  void tracksOpenFromTheDialogAndByDrop();
 };
 
 void WindowTest::startState() {
@@ -330,6 +335,54 @@ void WindowTest::badJourneyNodeShowsAnErrorAndKeepsTheSelection() {
   QCOMPARE(f.dialogs.Kinds(), QStringList({"error"}));
   QCOMPARE(f.dm->FilterType, 1);
   QCOMPARE(w.dbgrd1->model()->rowCount(), 2);
+}
+
+void WindowTest::tracksOpenFromTheDialogAndByDrop() {
+  WindowFixture f;
+  TFrmMain& w = *f.frmMain;
+  const QByteArray head =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  const QByteArray points =
+      "<trk><trkseg>\n"
+      "<trkpt lat=\"-25.5\" lon=\"121.5\"><ele>10</ele><time>2008-05-17T10:00:00Z</time></trkpt>\n"
+      "<trkpt lat=\"-25.5\" lon=\"121.6\"><time>2008-05-17T10:00:09Z</time></trkpt>\n"
+      "</trkseg></trk>\n";
+  // The dialog offers every log and track format at once first; a point without a time is told
+  // with the completion.
+  f.Open(f.WriteLog("walk.gpx", head + "<wpt lat=\"1\" lon=\"2\"/>\n" + points + "</gpx>\n"));
+  QCOMPARE(f.dialogs.shown.front().text.section(";;", 0, 0),
+           QString("Tracks (*.nav *.gpx *.kml *.nmea *.nme *.log *.tcx)"));
+  QCOMPARE(f.dialogs.Kinds(), QStringList({"open", "message"}));
+  QVERIFY2(f.dialogs.shown.back().text.contains(
+               "1 point was skipped (line 3: a waypoint without a time)."),
+           qPrintable(f.dialogs.shown.back().text));
+  QCOMPARE(GridColumn(w, 0), QStringList({"2008/05/17 10:00:00", "2008/05/17 10:00:09"}));
+  QCOMPARE(GridColumn(w, 4), QStringList({"S", "S"}));
+
+  // A broken track: the error box names the file and line, the open log stays.
+  f.dialogs.shown.clear();
+  f.Open(f.WriteLog("cut.gpx", head + points.left(60)));
+  QCOMPARE(f.dialogs.Kinds(), QStringList({"open", "error"}));
+  QVERIFY2(f.dialogs.Errors().first().contains("cut.gpx\": line 4:"),
+           qPrintable(f.dialogs.Errors().first()));
+  QCOMPARE(GridColumn(w, 0), QStringList({"2008/05/17 10:00:00", "2008/05/17 10:00:09"}));
+
+  // A file dropped onto the window opens as from the dialog.
+  f.dialogs.shown.clear();
+  const QString nmea =
+      f.WriteLog("drive.nmea", "$GPRMC,120000,A,2530.000,S,12130.000,E,10.0,,170508,,*12\r\n");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(nmea)});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  QVERIFY(drop.isAccepted());
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  QCOMPARE(GridColumn(w, 0), QStringList({"2008/05/17 12:00:00"}));
 }
 
 QTEST_MAIN(WindowTest)
