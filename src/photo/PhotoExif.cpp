@@ -10,21 +10,12 @@
 #include <mutex>
 
 #include "photo/ExifInPlace.h"
+#include "photo/ExifLibrary.h"
 #include "store/TextForms.h"
 
 namespace geolark {
 
 namespace {
-
-// exiv2 keeps process-wide state: its warning output (muted: failures come back as our results)
-// and the XMP toolkit, which must be set up once before threads use it.
-void SetUpLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::XmpParser::initialize();
-  });
-}
 
 // The marker walk of a JPEG up to its first start-of-scan marker: where that marker stands and
 // where the first EXIF APP1 segment lies. `scan` is npos when the walk fails.
@@ -117,7 +108,7 @@ class TiffReader {
 
 // An opened JPEG with its metadata read; null when the bytes are not a readable JPEG.
 std::unique_ptr<Exiv2::Image> OpenJpeg(std::string_view jpeg) {
-  SetUpLibrary();
+  exif_library::SetUp();
   const auto* data = reinterpret_cast<const Exiv2::byte*>(jpeg.data());
   const auto size = static_cast<long>(jpeg.size());
   if (jpeg.size() > 0x7FFFFFFF ||
@@ -162,6 +153,63 @@ bool Near(double read, double written) {
 
 }  // namespace
 
+namespace exif_library {
+
+void SetUp() {
+  // exiv2 keeps process-wide state: its warning output, the switch of its ISO media reader and
+  // the XMP toolkit, which must be set up once, with a lock, before threads use it.
+  static std::once_flag once;
+  static std::mutex xmpLock;
+  std::call_once(once, [] {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::enableBMFF(true);
+    Exiv2::XmpParser::initialize(
+        [](void* data, bool lock) {
+          auto* m = static_cast<std::mutex*>(data);
+          if (lock) {
+            m->lock();
+          } else {
+            m->unlock();
+          }
+        },
+        &xmpLock);
+  });
+}
+
+TExifParams ParamsOf(const Exiv2::ExifData& exif) {
+  TExifParams p;
+  p.HasExif = !exif.empty();
+  if (!p.HasExif) return p;
+  p.DateTimeOriginal = AsciiOf(exif, "Exif.Photo.DateTimeOriginal");
+  if (p.DateTimeOriginal.size() > 255) p.DateTimeOriginal.resize(255);
+  for (const std::uint16_t tag : {std::uint16_t{0x9011}, std::uint16_t{0x9010}}) {
+    // OffsetTimeOriginal, else OffsetTime
+    const auto zone = exif.findKey(Exiv2::ExifKey(tag, "Photo"));
+    if (zone == exif.end()) continue;
+    p.ZoneOffset = zone->toString();
+    // A text of its declared length may carry its terminating zero bytes.
+    while (!p.ZoneOffset.empty() && p.ZoneOffset.back() == '\0') p.ZoneOffset.pop_back();
+    if (p.ZoneOffset.size() > 32) p.ZoneOffset.resize(32);
+    if (!p.ZoneOffset.empty()) break;
+  }
+  const auto version = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"));
+  if (version != exif.end()) {
+    for (long i = 0; i < version->count() && i < 4; ++i) {
+      if (i > 0) p.GPSVersion.push_back('.');
+      p.GPSVersion += std::to_string(version->toLong(i));
+    }
+  }
+  p.GPSLatitudeRef = AsciiOf(exif, "Exif.GPSInfo.GPSLatitudeRef");
+  p.GPSLongitudeRef = AsciiOf(exif, "Exif.GPSInfo.GPSLongitudeRef");
+  ReadTriple(exif, "Exif.GPSInfo.GPSLatitude", p.GPSLatitudeDegree, p.GPSLatitudeMinutes,
+             p.GPSLatitudeSeconds);
+  ReadTriple(exif, "Exif.GPSInfo.GPSLongitude", p.GPSLongitudeDegree, p.GPSLongitudeMinutes,
+             p.GPSLongitudeSeconds);
+  return p;
+}
+
+}  // namespace exif_library
+
 std::pair<std::uint32_t, std::uint32_t> GpsRational(double value) {
   if (!std::isfinite(value) || value <= 0) return {0, 1000000};
   std::uint32_t denominator = 1000000;
@@ -175,36 +223,7 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg) {
   try {
     const auto image = OpenJpeg(jpeg);
     if (!image) return std::nullopt;
-    const Exiv2::ExifData& exif = image->exifData();
-    TExifParams p;
-    p.HasExif = !exif.empty();
-    if (!p.HasExif) return p;
-    p.DateTimeOriginal = AsciiOf(exif, "Exif.Photo.DateTimeOriginal");
-    if (p.DateTimeOriginal.size() > 255) p.DateTimeOriginal.resize(255);
-    for (const std::uint16_t tag : {std::uint16_t{0x9011}, std::uint16_t{0x9010}}) {
-      // OffsetTimeOriginal, else OffsetTime
-      const auto zone = exif.findKey(Exiv2::ExifKey(tag, "Photo"));
-      if (zone == exif.end()) continue;
-      p.ZoneOffset = zone->toString();
-      // A text of its declared length may carry its terminating zero bytes.
-      while (!p.ZoneOffset.empty() && p.ZoneOffset.back() == '\0') p.ZoneOffset.pop_back();
-      if (p.ZoneOffset.size() > 32) p.ZoneOffset.resize(32);
-      if (!p.ZoneOffset.empty()) break;
-    }
-    const auto version = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSVersionID"));
-    if (version != exif.end()) {
-      for (long i = 0; i < version->count() && i < 4; ++i) {
-        if (i > 0) p.GPSVersion.push_back('.');
-        p.GPSVersion += std::to_string(version->toLong(i));
-      }
-    }
-    p.GPSLatitudeRef = AsciiOf(exif, "Exif.GPSInfo.GPSLatitudeRef");
-    p.GPSLongitudeRef = AsciiOf(exif, "Exif.GPSInfo.GPSLongitudeRef");
-    ReadTriple(exif, "Exif.GPSInfo.GPSLatitude", p.GPSLatitudeDegree, p.GPSLatitudeMinutes,
-               p.GPSLatitudeSeconds);
-    ReadTriple(exif, "Exif.GPSInfo.GPSLongitude", p.GPSLongitudeDegree, p.GPSLongitudeMinutes,
-               p.GPSLongitudeSeconds);
-    return p;
+    return exif_library::ParamsOf(image->exifData());
   } catch (const std::exception&) {
     // exiv2 reports malformed data as exceptions (its own and the standard ones).
     return std::nullopt;

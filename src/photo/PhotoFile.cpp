@@ -18,17 +18,19 @@ namespace geolark {
 
 namespace {
 
-[[noreturn]] void Fail(const char* verb, const std::string& path, const std::string& cause) {
-  throw GeolarkError(std::string("Cannot ") + verb + " photo \"" + path + "\": " + cause + ".");
+[[noreturn]] void Fail(const char* verb, const std::string& path, const std::string& cause,
+                       const char* what) {
+  throw GeolarkError(std::string("Cannot ") + verb + " " + what + " \"" + path + "\": " + cause +
+                     ".");
 }
 
 }  // namespace
 
-std::string ReadPhotoFile(const std::string& path) {
+std::string ReadPhotoFile(const std::string& path, const char* what) {
   // Only a regular file: a FIFO named like a photo would block, a device never end.
   std::string cause;
   FileHandle file = OpenRegularFile(path, cause);
-  if (!file) Fail("open", path, cause);
+  if (!file) Fail("open", path, cause, what);
   const int fd = file.release();
   std::string content;
   struct stat st {};
@@ -41,7 +43,7 @@ std::string ReadPhotoFile(const std::string& path) {
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      Fail("read", path, std::strerror(error));
+      Fail("read", path, std::strerror(error), what);
     }
     content.append(buffer, static_cast<std::size_t>(n));
   }
@@ -49,18 +51,18 @@ std::string ReadPhotoFile(const std::string& path) {
   return content;
 }
 
-void ReplacePhotoFile(const std::string& path, std::string_view content) {
+void ReplacePhotoFile(const std::string& path, std::string_view content, const char* what) {
   // The file itself, through any symbolic links, so that a link is not replaced by a copy.
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (!real) Fail("write", path, std::strerror(errno));
+  if (!real) Fail("write", path, std::strerror(errno), what);
   const std::string target(real.get());
   struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) Fail("write", path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) Fail("write", path, "it is not a regular file");
+  if (::stat(target.c_str(), &st) != 0) Fail("write", path, std::strerror(errno), what);
+  if (!S_ISREG(st.st_mode)) Fail("write", path, "it is not a regular file", what);
   // A file without any write permission bit is read-only for everyone, its owner and the
   // administrator included; otherwise the system decides whether we may write it.
-  if ((st.st_mode & 0222) == 0) Fail("write", path, "the file is read-only");
-  if (::access(target.c_str(), W_OK) != 0) Fail("write", path, std::strerror(errno));
+  if ((st.st_mode & 0222) == 0) Fail("write", path, "the file is read-only", what);
+  if (::access(target.c_str(), W_OK) != 0) Fail("write", path, std::strerror(errno), what);
   // Written beside the photo, then renamed over it: the photo is replaced completely or not at
   // all, keeping its mode and owner. It is not flushed to disk first (see AtomicFileWriter).
   try {
@@ -73,7 +75,7 @@ void ReplacePhotoFile(const std::string& path, std::string_view content) {
     const std::size_t colon = message.rfind("\": ");
     std::string cause = colon == std::string::npos ? message : message.substr(colon + 3);
     if (!cause.empty() && cause.back() == '.') cause.pop_back();
-    Fail("write", path, cause);
+    Fail("write", path, cause, what);
   }
 }
 
