@@ -24,6 +24,7 @@
 #include "export/Trash.h"
 #include "export/ZipArchive.h"
 #include "export/class_KMZ.h"
+#include "photo/RawPhoto.h"
 #include "store/DataModuleGeolark.h"
 #include "store/SafeFile.h"
 #include "store/TextForms.h"
@@ -226,16 +227,18 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
               kmz.StartName + " Altitude: " + kmz.Altitude + " Speed: " + std::to_string(kmz.Speed);
           kmz.TimeStamp.clear();
           AppendIsoDateTime(kmz.TimeStamp, r.dateTime - zoneShift);
-          kmz.PicName = t.filename;
+          // A raw photo is shown by its largest embedded JPEG preview, packed as NAME.EXT.jpg.
+          kmz.PicName = PictureNameOf(t.filename);
           // Only a bare file name that is not the document's own names a photo, and only a
-          // regular JPEG file is copied; a copy that fails leaves the placemark without picture.
+          // regular JPEG file (or a raw file's JPEG preview) is copied; a copy that fails leaves
+          // the placemark without picture.
           const std::string source = PhotoFullPath(t);
           const std::string entry = XmlCharacters(kmz.PicName);
           const auto taken = entrySources.find(entry);
           kmz.withPic = IsBareFileName(kmz.PicName) &&
                         !SameNameIgnoringCase(kmz.PicName, documentEntry) &&
                         (taken == entrySources.end() || taken->second == source) &&
-                        CopyJpegInto(source, work.Photos(), kmz.PicName);
+                        CopyPhotoPictureInto(source, work.Photos(), kmz.PicName);
           if (kmz.withPic) {
             entrySources.emplace(entry, source);
             walkCopies.insert(kmz.PicName);

@@ -362,6 +362,16 @@ std::string RawJpegPreview(const std::string& path, int atLeast) {
   }
 }
 
+bool CopyPhotoPictureInto(const std::string& photo, int folderFd, const std::string& name) {
+  if (!IsRawPhotoName(photo)) return CopyJpegInto(photo, folderFd, name);
+  const std::string preview = RawJpegPreview(photo);
+  return !preview.empty() && WriteBytesInto(folderFd, name, preview);
+}
+
+std::string PictureNameOf(const std::string& photoName) {
+  return IsRawPhotoName(photoName) ? photoName + ".jpg" : photoName;
+}
+
 std::optional<std::map<std::string, std::string>> ReadXmpProperties(std::string_view packet,
                                                                     std::string* error) {
   exif_library::SetUp();

@@ -32,6 +32,15 @@ std::optional<TExifParams> ReadRawExifParams(const std::string& path,
 // Empty when the file holds no JPEG preview or cannot be read; never throws.
 std::string RawJpegPreview(const std::string& path, int atLeast = 0);
 
+// The picture of a photo copied into the folder `folderFd` as `name` (see CopyJpegInto): a JPEG
+// file as it is, a raw file's largest embedded JPEG preview; never the raw file itself. False,
+// with nothing left behind, when there is no such picture or the copy fails.
+bool CopyPhotoPictureInto(const std::string& photo, int folderFd, const std::string& name);
+
+// The name under which the picture of a photo is packed or shown: a raw file's preview is a JPEG
+// named after it ("IMG_1.CR2" gives "IMG_1.CR2.jpg"); any other photo keeps its name.
+std::string PictureNameOf(const std::string& photoName);
+
 // The properties of an XMP packet as the XMP toolkit reads them: key ("Xmp.exif.GPSLatitude",
 // "Xmp.dc.subject[1]") to "type: value". nullopt, with the toolkit's complaint in `error` when
 // given, when it cannot read the packet.

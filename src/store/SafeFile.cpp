@@ -124,6 +124,18 @@ bool CopyRegularFileInto(const std::string& source, int folderFd, const std::str
   return ok;
 }
 
+bool WriteBytesInto(int folderFd, const std::string& name, std::string_view bytes) {
+  if (!IsBareFileName(name)) return false;
+  std::string tempName;
+  FileHandle out = CreateFreshFile(folderFd, tempName);
+  if (!out) return false;
+  bool ok = WriteAll(out.get(), bytes.data(), bytes.size());
+  if (::close(out.release()) != 0) ok = false;
+  if (ok) ok = ::renameat(folderFd, tempName.c_str(), folderFd, name.c_str()) == 0;
+  if (!ok) ::unlinkat(folderFd, tempName.c_str(), 0);
+  return ok;
+}
+
 bool CopyJpegInto(const std::string& source, int folderFd, const std::string& name) {
   return CopyRegularFileInto(source, folderFd, name, true);
 }

@@ -51,6 +51,11 @@ bool CopyJpegInto(const std::string& source, int folderFd, const std::string& na
 bool CopyRegularFileInto(const std::string& source, int folderFd, const std::string& name,
                          bool requireJpeg);
 
+// Writes `bytes` into the folder `folderFd` as `name` (a bare file name), under a fresh name
+// first and renamed over `name`, as CopyJpegInto does. False, with nothing left behind, when
+// anything fails.
+bool WriteBytesInto(int folderFd, const std::string& name, std::string_view bytes);
+
 // Opens the folder `path` that the program fills or empties. A symbolic link in its place is
 // removed (the link only; what it points to stays untouched) and a real folder made in its stead;
 // a missing folder is made. Empty handle, with `cause`, when the place holds anything else or the

@@ -216,6 +216,31 @@ TEST(ExportToKmz, PhotosWhoseNamesReadTheSameDoNotReplaceEachOther) {
   EXPECT_EQ(pictures, 1u) << kml;
 }
 
+// A raw photo is shown by its largest embedded JPEG preview, packed as NAME.EXT.jpg; the raw file
+// itself never goes into the archive, and one without a JPEG preview has no picture.
+TEST(ExportToKmz, RawPhotosShowTheirPreview) {
+  TempDir dir;
+  TempDir photos;
+  TempDir trash;
+  const std::string raw = std::string(GEOLARK_TEST_DATA) + "/../photo/data/raw/";
+  std::filesystem::copy_file(raw + "FujiFilm.raf", photos / "DSCF1.RAF");
+  std::filesystem::copy_file(raw + "Nikon.nef", photos / "DSC_2.NEF");
+  const std::string p = photos.path().string();
+  TdmGeolark dm;
+  test::LoadNavText(dm, "2009/05/12 03:00:00,1,E,2,N,5,1,1,3," + p + ",DSCF1.RAF,\r\n" +
+                            "2009/05/12 03:00:01,1,E,2,N,5,1,1,3," + p + ",DSC_2.NEF,\r\n");
+  Convert(dm, dir, trash.path().string());
+  const std::string archive = dir / "out.kmz";
+  const std::string listing = test::Run("unzip -Z1 '" + archive + "'");
+  EXPECT_EQ(listing, "Geolark GPS Application Software.kml\nDSCF1.RAF.jpg\n");
+  EXPECT_EQ(ArchiveEntry(archive, "DSCF1.RAF.jpg"),
+            test::Run("exiftool -b -ThumbnailImage '" + raw + "FujiFilm.raf'"));
+  const std::string kml = ArchiveEntry(archive, "Geolark GPS Application Software.kml");
+  EXPECT_NE(kml.find("<img src='DSCF1.RAF.jpg' width='400'>"), std::string::npos) << kml;
+  EXPECT_EQ(kml.find("DSC_2.NEF"), std::string::npos) << kml;
+  EXPECT_EQ(test::ReadText(photos / "DSCF1.RAF"), test::ReadText(raw + "FujiFilm.raf"));
+}
+
 // A log handed around with photos may name any file; the folder may hold links. Nothing outside
 // the archive's folder is read into the archive or written, the user's files stay, and the
 // document stays well-formed.
