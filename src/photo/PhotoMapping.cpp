@@ -1,9 +1,13 @@
 // The mapping passes, the EXIF GPS writer and the undoing of mappings.
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "export/class_NMEA.h"
 #include "photo/PhotoExif.h"
 #include "photo/PhotoFile.h"
+#include "photo/RawPhoto.h"
+#include "photo/XmpSidecar.h"
 #include "store/DataModuleGeolark.h"
 #include "store/TextForms.h"
 
@@ -26,6 +30,17 @@ class PassEnd {
   TdmGeolark& dm_;
 };
 
+// Raw and JPEG files of one shot: the same folder and base name, letter case ignored.
+std::string PairKey(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  std::string key = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                        ? path
+                        : path.substr(0, dot);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
 bool HasMapping(const RecordTexts& texts) {
   return !texts.path.empty() || !texts.filename.empty();
 }
@@ -35,7 +50,17 @@ bool HasMapping(const RecordTexts& texts) {
 TPhotoPlacement TdmGeolark::MapOnePhoto(const std::string& path) {
   TPhotoPlacement result;
   result.photo = path;
-  const std::optional<TExifParams> exif = ReadExifParams(ReadPhotoFile(path));
+  std::optional<TExifParams> exif;
+  if (IsRawPhotoName(path)) {
+    // A raw file is read where its metadata stands, never whole.
+    exif = ReadRawExifParams(path, &result.refusal);
+    if (!exif) {
+      result.kind = TPhotoPlacement::Kind::NotReadable;
+      return result;
+    }
+  } else {
+    exif = ReadExifParams(ReadPhotoFile(path));
+  }
   if (!exif) {
     result.kind = TPhotoPlacement::Kind::NotJpeg;
     return result;
@@ -73,12 +98,64 @@ void TdmGeolark::PhotoGPSMapping(
   MapUpToDate = false;
   PhotoMappingProgress = 0;
   PassEnd end(*this);
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    if (!PhotoMappingActive) break;
-    const TPhotoPlacement placement = MapOnePhoto(photos[i]);
-    PhotoMappingProgress = i + 1;
-    if (report) report(i, placement);
+  // The JPEG partner of each raw file of the pass, and the raw partner of each JPEG.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> partner(photos.size(), kNone);
+  {
+    std::map<std::string, std::size_t> jpegs;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      if (!IsRawPhotoName(photos[i])) jpegs.emplace(PairKey(photos[i]), i);
+    }
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+      if (!IsRawPhotoName(photos[i])) continue;
+      const auto j = jpegs.find(PairKey(photos[i]));
+      if (j == jpegs.end() || partner[j->second] != kNone) continue;
+      partner[i] = j->second;
+      partner[j->second] = i;
+    }
   }
+  std::vector<bool> done(photos.size(), false);
+  std::size_t handled = 0;
+  auto finish = [&](std::size_t i, const TPhotoPlacement& placement) {
+    done[i] = true;
+    PhotoMappingProgress = ++handled;
+    if (report) report(i, placement);
+  };
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    if (done[i]) continue;
+    if (!PhotoMappingActive) break;
+    if (partner[i] == kNone) {
+      finish(i, MapOnePhoto(photos[i]));
+      continue;
+    }
+    const bool raw = IsRawPhotoName(photos[i]);
+    const std::size_t jpeg = raw ? partner[i] : i;
+    const std::size_t rawIndex = raw ? i : partner[i];
+    const TPhotoPlacement jpegPlacement = MapOnePhoto(photos[jpeg]);
+    finish(jpeg, jpegPlacement);
+    if (!PhotoMappingActive) break;
+    finish(rawIndex, MapRawOfPair(photos[rawIndex], jpegPlacement));
+  }
+}
+
+TPhotoPlacement TdmGeolark::MapRawOfPair(const std::string& raw, const TPhotoPlacement& jpeg) {
+  const bool withJpeg = jpeg.IsPlaced() || jpeg.kind == TPhotoPlacement::Kind::InLog;
+  if (!withJpeg) return MapOnePhoto(raw);
+  std::string reason;
+  const std::optional<TExifParams> exif = ReadRawExifParams(raw, &reason);
+  // Only the same capture time makes a pair; else the raw file is a photo of its own.
+  if (!exif || ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal) != jpeg.cameraTime) {
+    return MapOnePhoto(raw);
+  }
+  TPhotoPlacement result = jpeg;
+  result.photo = raw;
+  result.tagged = false;
+  result.refusal.clear();
+  const std::size_t slash = jpeg.photo.rfind('/');
+  result.pairedWith = jpeg.photo.substr(slash == std::string::npos ? 0 : slash + 1);
+  // The pair takes one record, the JPEG's: the raw file is tagged from the record the JPEG was.
+  if (jpeg.IsPlaced()) result.tagged = WriteGpsFromRecord(raw, lastTagRecord_, &result.refusal);
+  return result;
 }
 
 TPhotoPlacement TdmGeolark::PhotoGPSMappingSingle(const std::string& path) {
@@ -93,6 +170,7 @@ bool TdmGeolark::WriteGPSInfoToPicture(const std::string& path) {
 
 bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& record,
                                     std::string* refusal) {
+  lastTagRecord_ = record;
   auto refuse = [&](const char* reason) {
     if (refusal) *refusal = reason;
     return false;
@@ -132,6 +210,8 @@ bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& re
     }
   }
 
+  // A raw file is never written: its position goes into its XMP sidecar.
+  if (IsRawPhotoName(path)) return WriteSidecarPosition(path, position, refusal);
   const std::optional<std::string> rewritten =
       RewriteGpsPosition(ReadPhotoFile(path), position, refusal);
   if (!rewritten) return false;
@@ -175,11 +255,14 @@ std::string PlacementText(const TPhotoPlacement& p) {
     time = "camera " + FormatNavDateTime(p.cameraTime) +
            (p.zone ? " " + FormatZoneOffset(*p.zone) : std::string()) + ", corrected " + time;
   }
+  // A raw file that went with its JPEG says so before its tags.
+  const std::string pair =
+      p.pairedWith.empty() ? std::string() : " (one record with " + p.pairedWith + ")";
   const std::string tags =
-      p.tagged
-          ? ", GPS tags written"
-          : ", GPS tags not written" +
-                (p.refusal.empty() ? std::string() : " (photo left untouched: " + p.refusal + ")");
+      pair + (p.tagged ? ", GPS tags written"
+                       : ", GPS tags not written" +
+                             (p.refusal.empty() ? std::string()
+                                                : " (photo left untouched: " + p.refusal + ")"));
   switch (p.kind) {
     case Kind::Placed:
       return time + " -> record " + FormatNavDateTime(p.recordTime) + tags;
@@ -191,9 +274,12 @@ std::string PlacementText(const TPhotoPlacement& p) {
              " interpolated between records " + FormatNavDateTime(p.previousTime) + " and " +
              FormatNavDateTime(p.recordTime) + tags;
     case Kind::InLog:
-      return time + " -> skipped: already in the log at record " + FormatNavDateTime(p.recordTime);
+      return time + " -> skipped: already in the log at record " + FormatNavDateTime(p.recordTime) +
+             pair;
     case Kind::NotJpeg:
       return "skipped: not a readable JPEG";
+    case Kind::NotReadable:
+      return "skipped: " + (p.refusal.empty() ? std::string("not a readable raw file") : p.refusal);
     case Kind::NoExif:
       return "skipped: no EXIF data";
     case Kind::NoTime:

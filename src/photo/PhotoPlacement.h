@@ -20,6 +20,7 @@ struct TPhotoPlacement {
     NoTime,        // no usable DateTimeOriginal: skipped
     TooFar,        // 60 minutes or more from the record it would go on: not placed
     PathTooLong,   // the full path does not fit the log's text fields: not placed
+    NotReadable,   // a raw file whose metadata the EXIF library cannot read: skipped (refusal)
   };
   Kind kind = Kind::NoExif;
   std::string photo;  // the photo's full path as the pass was given it
@@ -35,6 +36,8 @@ struct TPhotoPlacement {
   DateTime previousTime = kNullDateTime;  // Interpolated: the earlier of the two records
   bool tagged = false;                    // the GPS tags were written into the photo
   std::string refusal;  // when placed but not tagged: why the photo was left untouched
+  // A raw file that went with its JPEG: the JPEG's file name (the record holds the JPEG).
+  std::string pairedWith;
 
   // The photo went onto a record of the log (whether or not its file could be tagged).
   bool IsPlaced() const {

@@ -12,6 +12,7 @@
 #include "photo/PhotoFile.h"
 #include "photo/RawPhoto.h"
 #include "store/AtomicFileWriter.h"
+#include "store/DateTime.h"
 #include "store/NavFile.h"
 #include "store/TextForms.h"
 
@@ -402,22 +403,22 @@ bool ParseXmpCoordinate(std::string_view text, std::string& ref, double dms[3]) 
   return true;
 }
 
-std::vector<TXmpProperty> XmpGpsProperties(const TGpsPosition& position,
-                                           const TXmpGpsExtras& extras) {
+std::vector<TXmpProperty> XmpGpsProperties(const TGpsPosition& position) {
   std::vector<TXmpProperty> properties = {
       {"GPSVersionID", "2.2.0.0"},
       {"GPSLatitude", XmpCoordinate(position.Latitude, position.LatitudeRef)},
       {"GPSLongitude", XmpCoordinate(position.Longitude, position.LongitudeRef)},
   };
-  if (extras.altitudeMetres && std::isfinite(*extras.altitudeMetres)) {
-    const auto [numerator, denominator] = GpsRational(std::fabs(*extras.altitudeMetres));
-    properties.push_back({"GPSAltitudeRef", *extras.altitudeMetres < 0 ? "1" : "0"});
+  if (position.AltitudeMetres && std::isfinite(*position.AltitudeMetres)) {
+    const double metres = *position.AltitudeMetres;
+    const auto [numerator, denominator] = GpsRational(std::fabs(metres));
+    properties.push_back({"GPSAltitudeRef", metres < 0 ? "1" : "0"});
     properties.push_back(
         {"GPSAltitude", std::to_string(numerator) + "/" + std::to_string(denominator)});
   }
-  if (extras.universalTime != kNullDateTime) {
+  if (position.UniversalTime && *position.UniversalTime != kNullDateTime) {
     std::string stamp;
-    AppendDateTime(stamp, extras.universalTime, '-', 'T', ':');
+    AppendDateTime(stamp, *position.UniversalTime, '-', 'T', ':');
     properties.push_back({"GPSTimeStamp", stamp + "Z"});
   }
   return properties;
@@ -478,8 +479,8 @@ std::string NewSidecarName(const std::string& rawPath) {
 }
 
 bool WriteSidecarPosition(const std::string& rawPath, const TGpsPosition& position,
-                          const TXmpGpsExtras& extras, std::string* refusal) {
-  const std::vector<TXmpProperty> properties = XmpGpsProperties(position, extras);
+                          std::string* refusal) {
+  const std::vector<TXmpProperty> properties = XmpGpsProperties(position);
   auto refuse = [&](const std::string& sidecar, const std::string& why) {
     if (refusal) {
       const std::size_t slash = sidecar.rfind('/');
@@ -544,6 +545,25 @@ std::optional<TExifParams> ReadSidecarGps(const std::string& rawPath) {
     return p;
   }
   return std::nullopt;
+}
+
+std::optional<TExifParams> ReadPhotoExifParams(const std::string& path) {
+  if (!IsRawPhotoName(path)) return ReadExifParams(ReadPhotoFile(path));
+  std::optional<TExifParams> params = ReadRawExifParams(path);
+  if (!params) return params;
+  if (const std::optional<TExifParams> sidecar = ReadSidecarGps(path)) {
+    params->HasExif = true;
+    params->GPSVersion = sidecar->GPSVersion;
+    params->GPSLatitudeRef = sidecar->GPSLatitudeRef;
+    params->GPSLongitudeRef = sidecar->GPSLongitudeRef;
+    params->GPSLatitudeDegree = sidecar->GPSLatitudeDegree;
+    params->GPSLatitudeMinutes = sidecar->GPSLatitudeMinutes;
+    params->GPSLatitudeSeconds = sidecar->GPSLatitudeSeconds;
+    params->GPSLongitudeDegree = sidecar->GPSLongitudeDegree;
+    params->GPSLongitudeMinutes = sidecar->GPSLongitudeMinutes;
+    params->GPSLongitudeSeconds = sidecar->GPSLongitudeSeconds;
+  }
+  return params;
 }
 
 }  // namespace geolark

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "photo/PhotoExif.h"
-#include "store/DateTime.h"
 
 namespace geolark {
 
@@ -22,21 +21,15 @@ struct TXmpProperty {
   std::string value;
 };
 
-// What goes into a sidecar beside the position, when asked for.
-struct TXmpGpsExtras {
-  std::optional<double> altitudeMetres;    // GPSAltitude and GPSAltitudeRef (1 below sea level)
-  DateTime universalTime = kNullDateTime;  // GPSTimeStamp, in universal time
-};
-
 // A coordinate in the XMP form "DDD,MM.mmk": whole degrees, decimal minutes (up to 8 decimals)
 // and the reference letter.
 std::string XmpCoordinate(const double degreesMinutesSeconds[3], std::string_view ref);
 // Reads "DDD,MM,SSk" or "DDD,MM.mmk" into the reference letter and degrees, minutes, seconds.
 bool ParseXmpCoordinate(std::string_view text, std::string& ref, double dms[3]);
 
-// GPSVersionID, GPSLatitude, GPSLongitude and the extras asked for.
-std::vector<TXmpProperty> XmpGpsProperties(const TGpsPosition& position,
-                                           const TXmpGpsExtras& extras = {});
+// GPSVersionID, GPSLatitude, GPSLongitude, and when the position holds them GPSAltitudeRef and
+// GPSAltitude (1 and the magnitude below sea level) and GPSTimeStamp (universal time).
+std::vector<TXmpProperty> XmpGpsProperties(const TGpsPosition& position);
 
 // A new sidecar packet holding these properties.
 std::string NewXmpPacket(const std::vector<TXmpProperty>& properties);
@@ -60,10 +53,15 @@ std::string NewSidecarName(const std::string& rawPath);
 // the reason in `refusal`, when a sidecar cannot be edited safely or does not read back; throws
 // GeolarkError naming the sidecar and the cause when it cannot be read or written.
 bool WriteSidecarPosition(const std::string& rawPath, const TGpsPosition& position,
-                          const TXmpGpsExtras& extras = {}, std::string* refusal = nullptr);
+                          std::string* refusal = nullptr);
 
 // The GPS fields of the raw file's first existing sidecar that holds a position (version,
 // references, degrees, minutes, seconds); nullopt when none does.
 std::optional<TExifParams> ReadSidecarGps(const std::string& rawPath);
+
+// The EXIF parameters a photo's labels show: a JPEG's own (nullopt when it is no readable JPEG);
+// a raw file's, with the position of its sidecar when one holds a position. Throws
+// GeolarkError naming the file when it cannot be opened.
+std::optional<TExifParams> ReadPhotoExifParams(const std::string& path);
 
 }  // namespace geolark

@@ -133,7 +133,10 @@ class TdmGeolark {
   // PhotoOptions. Throws GeolarkError naming the photo when it cannot be opened or rewritten.
   TPhotoPlacement MapOnePhoto(const std::string& path);
   // The automatic pass over `photos` in order while PhotoMappingActive holds; `report` (if
-  // given) hears each photo's outcome. A GeolarkError stops the pass after the end steps.
+  // given) hears each photo's outcome with its index. A raw file and a JPEG of the pass with the
+  // same folder, base name (letter case ignored) and capture time are a pair: the JPEG is mapped
+  // first, and the raw file goes with it onto its record, tagged through its sidecar. A
+  // GeolarkError stops the pass after the end steps.
   void PhotoGPSMapping(const std::vector<std::string>& photos,
                        const std::function<void(std::size_t, const TPhotoPlacement&)>& report = {});
   // The per-photo step for one photo (the selected thumbnail); nothing for an empty path.
@@ -178,6 +181,10 @@ class TdmGeolark {
   // `refusal` when given, when the photo was left untouched.
   bool WriteGpsFromRecord(const std::string& path, const LogRecord& record,
                           std::string* refusal = nullptr);
+  // The raw file of a pair after its JPEG was mapped (`jpeg`, tagged from lastTagRecord_).
+  TPhotoPlacement MapRawOfPair(const std::string& raw, const TPhotoPlacement& jpeg);
+  // The record the last photo was tagged from (or would have been).
+  LogRecord lastTagRecord_{};
 };
 
 // "003.2008/05/17 14:03:09": the journey number padded to three characters, ".", the run's start.

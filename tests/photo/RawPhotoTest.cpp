@@ -78,6 +78,7 @@ TEST(RawPhoto, CaptureTimePerFormat) {
       EXPECT_TRUE(params->HasExif);
       EXPECT_EQ(params->DateTimeOriginal, c.dateTimeOriginal);
       EXPECT_TRUE(params->GPSLatitudeRef.empty());
+      EXPECT_EQ(params->ZoneOffset, std::string(c.file) == "CanonRaw.cr3" ? "+00:00" : "");
     }
     EXPECT_EQ(ReadBytes(path), before);
   }
@@ -184,7 +185,7 @@ TEST_F(SidecarTest, NewSidecarBesideEachRawFile) {
     ::stat(raw.c_str(), &st);
     const auto mtime = st.st_mtim;
     std::string refusal;
-    ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), {}, &refusal)) << refusal;
+    ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), &refusal)) << refusal;
     EXPECT_EQ(ReadBytes(raw), before);
     ::stat(raw.c_str(), &st);
     EXPECT_EQ(st.st_mtim.tv_sec, mtime.tv_sec);
@@ -207,7 +208,7 @@ TEST_F(SidecarTest, NewSidecarBesideEachRawFile) {
     EXPECT_DOUBLE_EQ(read->GPSLatitudeMinutes, 48);
     EXPECT_EQ(read->GPSVersion, "2.2.0.0");
     // A second write replaces the position: one of each property.
-    ASSERT_TRUE(WriteSidecarPosition(raw, Hongkong(), {}, &refusal)) << refusal;
+    ASSERT_TRUE(WriteSidecarPosition(raw, Hongkong(), &refusal)) << refusal;
     const auto again = ExifTool(sidecar, "-u");
     EXPECT_NEAR(Number(again, "XMP-exif:GPSLatitude"), 22.306, 1e-9);
     EXPECT_NEAR(Number(again, "XMP-exif:GPSLongitude"), 114.1750333333333, 1e-9);
@@ -219,10 +220,10 @@ TEST_F(SidecarTest, NewSidecarBesideEachRawFile) {
 
 TEST_F(SidecarTest, ExtrasAndExiftoolGroups) {
   const std::string raw = Copy("Nikon.nef");
-  TXmpGpsExtras extras;
-  extras.altitudeMetres = -12.5;
-  extras.universalTime = EncodeDateTime(2009, 5, 12, 6, 3, 7);
-  ASSERT_TRUE(WriteSidecarPosition(raw, Hongkong(), extras));
+  TGpsPosition position = Hongkong();
+  position.AltitudeMetres = -12.5;
+  position.UniversalTime = EncodeDateTime(2009, 5, 12, 6, 3, 7);
+  ASSERT_TRUE(WriteSidecarPosition(raw, position));
   const std::string out = RunCommand("exiftool -G1 -a " + Quote(raw + ".xmp"));
   EXPECT_NE(out.find("[XMP-exif]      GPS Latitude                    : 22 deg 18' 21.60\" N"),
             std::string::npos)
@@ -250,7 +251,7 @@ TEST_F(SidecarTest, ExistingSidecarsKeepEveryProperty) {
     ASSERT_TRUE(oldProps);
     auto oldTags = ExifTool(folder / c.as, "-u");
     std::string refusal;
-    ASSERT_TRUE(WriteSidecarPosition(raw.string(), Hongkong(), {}, &refusal)) << refusal;
+    ASSERT_TRUE(WriteSidecarPosition(raw.string(), Hongkong(), &refusal)) << refusal;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
     const std::string now = ReadBytes(folder / c.as);
     // Cut the added description out: the old text comes back byte for byte.
@@ -297,7 +298,7 @@ TEST_F(SidecarTest, GpsPropertiesReplacedWhereverTheyStand) {
       "<?xpacket end='w'?>";
   WriteBytes(folder_ / "a.xmp", old);
   std::string refusal;
-  ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), {}, &refusal)) << refusal;
+  ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), &refusal)) << refusal;
   const std::string now = ReadBytes(folder_ / "a.xmp");
   const auto props = ReadXmpProperties(now);
   ASSERT_TRUE(props) << now;
@@ -352,7 +353,7 @@ TEST_F(SidecarTest, SidecarsThatCannotBeEditedStayAsTheyAre) {
     WriteBytes(folder / "x.dng.xmp", good);
     WriteBytes(folder / "x.xmp", c.text);
     std::string refusal;
-    EXPECT_FALSE(WriteSidecarPosition(raw.string(), Hongkong(), {}, &refusal));
+    EXPECT_FALSE(WriteSidecarPosition(raw.string(), Hongkong(), &refusal));
     EXPECT_NE(refusal.find("its sidecar x.xmp cannot be edited safely"), std::string::npos)
         << refusal;
     EXPECT_NE(refusal.find(c.why), std::string::npos) << refusal;
@@ -376,6 +377,76 @@ TEST_F(SidecarTest, ReadOnlySidecarStopsWithItsName) {
         << e.what();
   }
   EXPECT_EQ(ReadBytes(sidecar), ReadBytes(kRaw / "XMP.xmp"));
+}
+
+}  // namespace
+}  // namespace geolark::test
+
+namespace geolark::test {
+namespace {
+
+// Raw files through geolark-cli geotag: the same lines, sidecars beside them, raw + JPEG pairs on
+// one record, a format the library does not read skipped with its reason.
+TEST(RawGeotag, PairsSidecarsAndReportLines) {
+  TempFolder folder;
+  WriteBytes(folder / "log.nav",
+             "2004/06/09 16:02:00,10.5,E,50.25,N,100,5,1,1,,,\r\n"
+             "2004/06/09 16:03:00,10.6,E,50.3,N,110,6,1,1,,,\r\n"
+             "2007/05/22 13:58:30,11.0,W,40.5,S,20,0,1,2,,,\r\n");
+  fs::copy_file(kRaw / "Nikon.nef", folder / "DSC_1.NEF");
+  fs::copy_file(kRaw / "Nikon.nef", folder / "DSC_2.NEF");
+  fs::copy_file(kRaw / "FujiFilm.raf", folder / "F.RAF");
+  fs::copy_file(kRaw / "Sigma.x3f", folder / "S.X3F");
+  PhotoSpec same, other;
+  same.dateTimeOriginal = "2004:06:09 16:02:35";
+  other.dateTimeOriginal = "2004:06:09 16:02:40";
+  WriteBytes(folder / "dsc_1.jpg", MakePhoto(same));
+  WriteBytes(folder / "DSC_2.JPG", MakePhoto(other));
+  const std::string nef = ReadBytes(kRaw / "Nikon.nef");
+
+  int status = 0;
+  const std::string out = RunCommand("cd " + Quote(folder.path().string()) +
+                                         " && " GEOLARK_CLI
+                                         " geotag log.nav --save out.nav DSC_1.NEF dsc_1.jpg F.RAF "
+                                         "S.X3F DSC_2.NEF DSC_2.JPG",
+                                     &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out,
+            "dsc_1.jpg: 2004/06/09 16:02:35 -> record 2004/06/09 16:03:00, GPS tags written\n"
+            "DSC_1.NEF: 2004/06/09 16:02:35 -> record 2004/06/09 16:03:00 (one record with "
+            "dsc_1.jpg), GPS tags written\n"
+            "F.RAF: 2007/05/22 13:58:30 -> record 2007/05/22 13:58:30, GPS tags written\n"
+            "S.X3F: skipped: its format is not one the EXIF library reads\n"
+            "DSC_2.JPG: 2004/06/09 16:02:40 -> new copy record 2004/06/09 16:02:40 with the "
+            "position of record 2004/06/09 16:03:00, GPS tags written\n"
+            "DSC_2.NEF: 2004/06/09 16:02:35 -> new copy record 2004/06/09 16:02:35 with the "
+            "position of record 2004/06/09 16:02:40, GPS tags written\n");
+  const std::string dir = fs::canonical(folder.path()).string();
+  EXPECT_EQ(ReadBytes(folder / "out.nav"),
+            "2004/06/09 16:02:00,10.5,E,50.25,N,100,5,1,1,,,\r\n"
+            "2004/06/09 16:02:35,10.6,E,50.3,N,110,6,1,1," +
+                dir +
+                ",DSC_2.NEF,\r\n"
+                "2004/06/09 16:02:40,10.6,E,50.3,N,110,6,1,1," +
+                dir +
+                ",DSC_2.JPG,\r\n"
+                "2004/06/09 16:03:00,10.6,E,50.3,N,110,6,1,1," +
+                dir +
+                ",dsc_1.jpg,\r\n"
+                "2007/05/22 13:58:30,11,W,40.5,S,20,0,1,2," +
+                dir + ",F.RAF,\r\n");
+  // The JPEG in place, the raw file in its sidecar, at the same position.
+  EXPECT_NEAR(Number(ExifTool(folder / "dsc_1.jpg"), "GPS:GPSLatitude"), 50.3, 1e-6);
+  const auto pairSidecar = ExifTool(folder / "DSC_1.NEF.xmp");
+  EXPECT_NEAR(Number(pairSidecar, "XMP-exif:GPSLatitude"), 50.3, 1e-6);
+  EXPECT_NEAR(Number(pairSidecar, "XMP-exif:GPSLongitude"), 10.6, 1e-6);
+  const auto fuji = ExifTool(folder / "F.RAF.xmp");
+  EXPECT_NEAR(Number(fuji, "XMP-exif:GPSLatitude"), -40.5, 1e-6);
+  EXPECT_NEAR(Number(fuji, "XMP-exif:GPSLongitude"), -11, 1e-6);
+  EXPECT_EQ(ReadBytes(folder / "DSC_1.NEF"), nef);
+  EXPECT_EQ(ReadBytes(folder / "DSC_2.NEF"), nef);
+  EXPECT_EQ(ReadBytes(folder / "F.RAF"), ReadBytes(kRaw / "FujiFilm.raf"));
+  EXPECT_FALSE(fs::exists(folder / "S.X3F.xmp"));
 }
 
 }  // namespace
