@@ -25,6 +25,11 @@ std::string DeviceResultText(int result) {
              "damaged.";
     case kDeviceFileFailed:
       return "gps_log.nav could not be written.";
+    case kDeviceCancelled:
+      return "The transfer from the GPS logger was cancelled.";
+    case kDeviceUnknownMemory:
+      return "The GPS logger's memory size is not known (its flash identifier names no size "
+             "Geolark knows, or it reports more memory used than it holds); nothing was read.";
     default:
       return result < 0 ? "The device library failed (result " + std::to_string(result) + ")."
                         : std::string();
@@ -74,6 +79,7 @@ TDeviceLibrary::TDeviceLibrary(const std::vector<std::string>& dirs, bool useLoa
   }
   download_ = reinterpret_cast<DownloadFn>(::dlsym(handle_, "Download"));
   purge_ = reinterpret_cast<PurgeFn>(::dlsym(handle_, "Purge"));
+  cancel_ = reinterpret_cast<CancelFn>(::dlsym(handle_, "Cancel"));
   if (!download_ || !purge_) {
     const std::string missing = !download_ ? "Download" : "Purge";
     ::dlclose(handle_);
@@ -97,6 +103,10 @@ int TDeviceLibrary::Download(int port, int unitIndex, double daylightSaving,
 
 int TDeviceLibrary::Purge(int port) const {
   return purge_(port);
+}
+
+void TDeviceLibrary::Cancel() const {
+  if (cancel_) cancel_();
 }
 
 }  // namespace geolark

@@ -1,4 +1,4 @@
-// libgps_dl.so: the device library. Exports exactly Download and Purge; everything else is hidden.
+// libgps_dl.so: the device library. Exports Download, Purge and Cancel; everything else is hidden.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,16 +24,6 @@ int Report(int code, const char* what) {
   return code;
 }
 
-std::size_t MemorySizeOf(const std::optional<std::string>& flashId) {
-  if (flashId) {
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(flashId->c_str(), &end, 16);
-    const unsigned long capacity = id & 0xFF;
-    if (end && *end == '\0' && capacity >= 0x10 && capacity <= 0x1A) return 1ul << capacity;
-  }
-  return geolark::mtk::kDefaultMemorySize;
-}
-
 int DownloadLog(int port, int unitIndex, double daylightSaving, const unsigned char* folderText) {
   namespace fs = std::filesystem;
   using namespace geolark;
@@ -51,7 +41,17 @@ int DownloadLog(int port, int unitIndex, double daylightSaving, const unsigned c
   }
   auto line = mtk::ConnectLogger(port);
   mtk::MtkSession session(*line);
-  const std::size_t size = MemorySizeOf(session.Query(9));
+  // The size must be known: a size guessed too small would cut the log without a word.
+  const auto flashId = session.Query(9);
+  if (!flashId) {
+    throw DeviceFailure(kDeviceUnknownMemory, "the logger did not tell its flash identifier");
+  }
+  const auto knownSize = mtk::MemorySizeFromFlashId(*flashId);
+  if (!knownSize) {
+    throw DeviceFailure(kDeviceUnknownMemory,
+                        "the flash identifier " + *flashId + " names no known memory size");
+  }
+  const std::size_t size = *knownSize;
   std::uint32_t status = 0;
   if (const auto text = session.Query(7))
     status = static_cast<std::uint32_t>(std::atol(text->c_str()));
@@ -61,9 +61,15 @@ int DownloadLog(int port, int unitIndex, double daylightSaving, const unsigned c
   if (!usedText || usedText->empty() || *end != '\0') {
     throw DeviceFailure(kDeviceTransferFailed, "the logger did not tell how much memory it used");
   }
-  std::size_t used = std::min<std::size_t>(usedValue, size);
+  if (usedValue > size) {
+    throw DeviceFailure(kDeviceUnknownMemory, "the logger used " + std::to_string(usedValue) +
+                                                  " bytes of a memory of " + std::to_string(size) +
+                                                  " bytes");
+  }
+  std::size_t used = static_cast<std::size_t>(usedValue);
   if (status & mtk::kStatusFull) used = size;
-  const auto memory = session.ReadMemory(used);
+  const auto memory =
+      session.ReadMemory(used, mtk::Clock::now() + mtk::TransferTimeLimit(size, line->Baud()));
   line.reset();
   const auto log = mtk::DecodeLogMemory(memory, used);
   const std::string nav = mtk::FixesToNav(log.fixes, unitIndex, daylightSaving);
@@ -93,13 +99,21 @@ std::int32_t Guarded(Work&& work) {
 
 GPS_DL_EXPORT std::int32_t Download(std::int32_t port, std::int32_t unitIndex,
                                     double daylightSaving, const unsigned char* folder) {
+  geolark::mtk::ClearCancel();
   return Guarded([&] { return DownloadLog(port, unitIndex, daylightSaving, folder); });
 }
 
 GPS_DL_EXPORT std::int32_t Purge(std::int32_t port) {
+  geolark::mtk::ClearCancel();
   return Guarded([&] {
     auto line = geolark::mtk::ConnectLogger(port);
     geolark::mtk::MtkSession(*line).Erase();
     return std::int32_t{geolark::kDeviceOk};
   });
+}
+
+// Ends the Download or Purge under way (called from another thread) with kDeviceCancelled within
+// about 100 ms; nothing is written. A call that starts afterwards runs normally.
+GPS_DL_EXPORT void Cancel() {
+  geolark::mtk::RequestCancel();
 }

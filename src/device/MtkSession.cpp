@@ -1,5 +1,6 @@
 #include "device/MtkSession.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -47,6 +48,43 @@ std::unique_ptr<SerialLine> OpenLogger(const std::string& path, int rounds) {
 
 }  // namespace
 
+std::optional<std::size_t> MemorySizeFromFlashId(std::string_view id) {
+  // Three bytes, or four (some loggers read one byte more, which repeats the first).
+  if (id.size() < 5 || id.size() > 8) return std::nullopt;
+  const auto value = ParseHex(id);
+  if (!value) return std::nullopt;
+  const bool fourBytes = id.size() > 6;
+  const auto manufacturer = static_cast<unsigned>((*value >> (fourBytes ? 24 : 16)) & 0xFF);
+  const auto capacity = static_cast<unsigned>((*value >> (fourBytes ? 8 : 0)) & 0xFF);
+  constexpr std::size_t kMiB = 1024 * 1024;
+  if (manufacturer == 0xBF) {
+    // SST numbers its sizes apart from the power-of-two rule.
+    switch (capacity) {
+      case 0x8E:
+        return 1 * kMiB;
+      case 0x41:
+        return 2 * kMiB;
+      case 0x4A:
+        return 4 * kMiB;
+      case 0x4B:
+        return 8 * kMiB;
+      default:
+        return std::nullopt;
+    }
+  }
+  // The capacity byte is log2 of the size in bytes: 0x14 is 1 MiB ... 0x18 is 16 MiB.
+  if (capacity >= 0x14 && capacity <= 0x18) return std::size_t{1} << capacity;
+  return std::nullopt;
+}
+
+std::chrono::seconds TransferTimeLimit(std::size_t memorySize, int baud) {
+  // Each memory byte travels as two hex digits; a sentence adds about 30 characters to the
+  // 0x800 bytes it carries; ten bits go on the line per character.
+  const double characters = static_cast<double>(memorySize) * 2.0 * (1.0 + 30.0 / 4096.0);
+  const double seconds = characters * 10.0 / std::max(baud, 1200);
+  return std::chrono::seconds(30 + static_cast<long long>(2.0 * seconds));
+}
+
 bool MtkSession::Probe(std::chrono::milliseconds wait) {
   line_.Send("PMTK182,2,7");
   const auto deadline = Clock::now() + wait;
@@ -74,11 +112,12 @@ std::optional<std::string> MtkSession::Query(int item, std::chrono::milliseconds
   return std::nullopt;
 }
 
-bool MtkSession::ReadChunk(std::size_t address, std::size_t size, std::uint8_t* out) {
+bool MtkSession::ReadChunk(std::size_t address, std::size_t size, std::uint8_t* out,
+                           Clock::time_point limit) {
   line_.Send("PMTK182,7," + Hex(address) + "," + Hex(size));
   const std::size_t end = address + size;
   std::size_t next = address;
-  auto deadline = Clock::now() + kChunkStallWait;
+  auto deadline = std::min(limit, Clock::now() + kChunkStallWait);
   while (next < end) {
     const auto s = line_.Read(deadline);
     if (!s) return false;  // stalled
@@ -102,17 +141,35 @@ bool MtkSession::ReadChunk(std::size_t address, std::size_t size, std::uint8_t* 
       *dst++ = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     next += hex.size() / 2;
-    deadline = Clock::now() + kChunkStallWait;
+    lastProgress_ = Clock::now();
+    deadline = std::min(limit, lastProgress_ + kChunkStallWait);
   }
   return true;
 }
 
-std::vector<std::uint8_t> MtkSession::ReadMemory(std::size_t used) {
+std::vector<std::uint8_t> MtkSession::ReadMemory(std::size_t used, Clock::time_point deadline,
+                                                 Clock::duration stallLimit) {
   std::vector<std::uint8_t> memory(used, 0xFF);
+  lastProgress_ = Clock::now();
   for (std::size_t address = 0; address < used; address += kReadChunk) {
     const std::size_t size = std::min(kReadChunk, used - address);
     for (int attempt = 1;; ++attempt) {
-      if (ReadChunk(address, size, memory.data() + address)) break;
+      const auto limit = std::min(deadline, lastProgress_ + stallLimit);
+      if (ReadChunk(address, size, memory.data() + address, limit)) break;
+      const auto now = Clock::now();
+      if (now >= deadline) {
+        throw DeviceFailure(kDeviceTransferFailed,
+                            "the memory was not read in the time its size allows (stopped at 0x" +
+                                Hex(address) + ")");
+      }
+      if (now >= lastProgress_ + stallLimit) {
+        throw DeviceFailure(
+            kDeviceTransferFailed,
+            "no new data came from the logger for " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::seconds>(stallLimit).count()) +
+                " s (stopped at 0x" + Hex(address) + ")");
+      }
       if (attempt == kChunkAttempts) {
         throw DeviceFailure(kDeviceTransferFailed, "the memory at 0x" + Hex(address) +
                                                        " could not be read after " +

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -45,13 +46,34 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Waits are cut into slices of this length so that a cancellation is seen soon.
+constexpr long long kCancelSliceMs = 100;
+
+std::atomic<bool> gCancel{false};
+
 int RemainingMs(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, kCancelSliceMs));
+}
+
+void ThrowIfCancelled() {
+  if (gCancel.load()) throw DeviceFailure(kDeviceCancelled, "the transfer was cancelled");
 }
 
 }  // namespace
+
+void RequestCancel() {
+  gCancel.store(true);
+}
+
+void ClearCancel() {
+  gCancel.store(false);
+}
+
+bool CancelRequested() {
+  return gCancel.load();
+}
 
 std::uint8_t SentenceChecksum(std::string_view body) {
   std::uint8_t sum = 0;
@@ -93,11 +115,13 @@ void SerialLine::Configure(int baud) {
     throw DeviceFailure(kDeviceTransferFailed, path_ + ": " + std::strerror(errno));
   }
   ::tcflush(fd_, TCIFLUSH);
+  baud_ = baud;
   buffer_.clear();
   pos_ = 0;
 }
 
 void SerialLine::Send(std::string_view body) {
+  ThrowIfCancelled();
   static constexpr char kHex[] = "0123456789ABCDEF";
   const std::uint8_t sum = SentenceChecksum(body);
   std::string text;
@@ -121,8 +145,12 @@ void SerialLine::Send(std::string_view body) {
       throw DeviceFailure(kDeviceTransferFailed,
                           path_ + ": the line dropped (" + std::strerror(errno) + ")");
     }
+    ThrowIfCancelled();
     pollfd p{fd_, POLLOUT, 0};
-    if (::poll(&p, 1, RemainingMs(deadline)) <= 0 || (p.revents & (POLLERR | POLLHUP))) {
+    const int ready = ::poll(&p, 1, RemainingMs(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if ((ready == 0 && Clock::now() >= deadline) || ready < 0 ||
+        (p.revents & (POLLERR | POLLHUP))) {
       throw DeviceFailure(kDeviceTransferFailed, path_ + ": the line does not take data");
     }
   }
@@ -150,11 +178,13 @@ std::optional<std::string> SerialLine::TakeLine() {
 
 void SerialLine::Fill(Clock::time_point deadline, bool& timedOut) {
   timedOut = false;
+  ThrowIfCancelled();
   pollfd p{fd_, POLLIN, 0};
   const int ready = ::poll(&p, 1, RemainingMs(deadline));
   if (ready < 0 && errno == EINTR) return;
   if (ready == 0) {
-    timedOut = true;
+    // Only a wait that reached the deadline is over; a slice ended for the cancellation check.
+    timedOut = Clock::now() >= deadline;
     return;
   }
   const std::size_t old = buffer_.size();
@@ -198,14 +228,16 @@ std::optional<Sentence> SerialLine::Read(Clock::time_point deadline) {
 
 void SerialLine::Drain(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
   const auto stop = Clock::now() + limit;
+  auto quietUntil = Clock::now() + quiet;
   for (;;) {
     buffer_.clear();
     pos_ = 0;
-    const auto now = Clock::now();
-    if (now >= stop) return;
+    const auto deadline = std::min(stop, quietUntil);
+    if (Clock::now() >= deadline) return;
     bool timedOut = false;
-    Fill(std::min(stop, now + quiet), timedOut);
+    Fill(deadline, timedOut);
     if (timedOut) return;
+    if (!buffer_.empty()) quietUntil = Clock::now() + quiet;
   }
 }
 

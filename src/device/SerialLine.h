@@ -27,6 +27,13 @@ struct Sentence {
   bool checksumOk = false;
 };
 
+// Cancellation of the transfer under way: RequestCancel (from any thread) makes every wait and
+// write of every line end with DeviceFailure(kDeviceCancelled) within about 100 ms, until
+// ClearCancel is called at the start of the next call.
+void RequestCancel();
+void ClearCancel();
+bool CancelRequested();
+
 // The XOR of the bytes of a sentence body.
 std::uint8_t SentenceChecksum(std::string_view body);
 
@@ -50,12 +57,15 @@ class SerialLine {
   void Drain(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
 
   const std::string& Path() const { return path_; }
+  // The speed set by the last Configure (0 before).
+  int Baud() const { return baud_; }
 
  private:
   std::optional<std::string> TakeLine();
   void Fill(Clock::time_point deadline, bool& timedOut);
 
   int fd_ = -1;
+  int baud_ = 0;
   std::string path_;
   std::string buffer_;
   std::size_t pos_ = 0;

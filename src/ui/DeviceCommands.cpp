@@ -66,15 +66,27 @@ const TDeviceLibrary& TDeviceCommands::Library() {
   return *library_;
 }
 
-int TDeviceCommands::RunBusy(const QString& text, const std::function<int()>& call) {
+int TDeviceCommands::RunBusy(const QString& text, const std::function<int()>& call,
+                             const TDeviceLibrary* cancellable) {
   std::atomic<bool> done{false};
+  bool cancelRequested = false;
   int result = 0;
   std::thread worker([&] {
     result = call();
     done.store(true);
   });
   main_.SetCommandsEnabled(false);
-  main_.Dialogs().ModalProgress(&main_, text, 0, [&] { return ProgressState{0, done.load()}; }, {});
+  std::function<void()> cancel;
+  if (cancellable && cancellable->CanCancel()) cancel = [&] { cancelRequested = true; };
+  main_.Dialogs().ModalProgress(
+      &main_, text, 0,
+      [&] {
+        // Asked at every tick until the call ends, so that a request made before the call began
+        // listening is not lost.
+        if (cancelRequested && !done.load()) cancellable->Cancel();
+        return ProgressState{0, done.load()};
+      },
+      cancel);
   worker.join();
   main_.SetCommandsEnabled(true);
   return result;
@@ -111,9 +123,11 @@ void TDeviceCommands::ButtonDownloadClick() {
   const double dayLightSaving = parameters ? parameters->ChosenDayLightSaving() : 0.0;
   const int unit = parameters ? parameters->ChosenUnit() : -1;
 
-  const int result = RunBusy(QStringLiteral("Downloading the log from the GPS logger..."), [&] {
-    return library->Download(port, unit, dayLightSaving, folderText);
-  });
+  // Cancel, like a transfer that stalls or outlasts what the memory size allows, ends the call
+  // with a failure result.
+  const int result = RunBusy(
+      QStringLiteral("Downloading the log from the GPS logger..."),
+      [&] { return library->Download(port, unit, dayLightSaving, folderText); }, library);
 
   QLabel* usage = main_.Summary->slblUsage;
   if (result < 0) {

@@ -55,7 +55,10 @@ class TDeviceCommands final : public QObject {
   // The loaded library, loading it on first use; throws when it cannot be loaded.
   const TDeviceLibrary& Library();
   // Runs `call` on a worker thread behind the busy dialog showing `text`; answers its result.
-  int RunBusy(const QString& text, const std::function<int()>& call);
+  // With `cancellable` (a library that offers Cancel) the dialog has Cancel, which asks the
+  // library to end the call; the dialog stays until it has ended.
+  int RunBusy(const QString& text, const std::function<int()>& call,
+              const TDeviceLibrary* cancellable = nullptr);
 
   TFrmMain& main_;
   std::unique_ptr<TDeviceLibrary> library_;

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "LoggerEmulator.h"
 #include "PortVariables.h"
 #include "device/DeviceLibrary.h"
+#include "device/MtkSession.h"
 #include "device/SerialPorts.h"
 #include "store/DateTime.h"
 #include "store/NavFile.h"
@@ -160,14 +162,14 @@ TEST(SerialPortsTest, ListsThePortsOfTheMachineOrOnlyTheMappedOnes) {
 // --- the binding
 // ----------------------------------------------------------------------------------
 
-TEST(DeviceLibraryTest, ExportsExactlyDownloadAndPurge) {
+TEST(DeviceLibraryTest, ExportsExactlyDownloadPurgeAndCancel) {
   const auto r = RunCommand(std::string("nm -D --defined-only ") + GEOLARK_GPS_DL_PATH);
   ASSERT_EQ(r.status, 0) << r.output;
   std::set<std::string> symbols;
   std::istringstream lines(r.output);
   std::string address, type, symbol;
   while (lines >> address >> type >> symbol) symbols.insert(symbol);
-  EXPECT_EQ(symbols, (std::set<std::string>{"Download", "Purge"}));
+  EXPECT_EQ(symbols, (std::set<std::string>{"Download", "Purge", "Cancel"}));
 }
 
 TEST(DeviceLibraryTest, AMissingLibraryOrFunctionIsReportedClearly) {
@@ -308,6 +310,87 @@ TEST_F(DeviceTest, AFullMemoryIsReadToItsEnd) {
   EXPECT_EQ(ReadNav().records.size(), 500u);
 }
 
+// --- memory size
+// ------------------------------------------------------------------------------------
+
+TEST(FlashIdTest, TheCapacityByteNamesTheMemorySize) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"C22014", 1 * kMiB},
+      {"C22015", 2 * kMiB},
+      {"EF4016", 4 * kMiB},
+      {"C22017", 8 * kMiB},
+      {"C84018", 16 * kMiB},
+      {"c22016", 4 * kMiB},
+      {"C22016C2", 4 * kMiB},  // four bytes: the manufacturer read again at the end
+      {"1201400", 1 * kMiB},   // four bytes of manufacturer 01, its leading zero not written
+      {"12016", 4 * kMiB},     // three bytes of manufacturer 01
+      {"BF2541", 2 * kMiB},
+      {"BF254A", 4 * kMiB},
+      {"BF258E", 1 * kMiB},
+      // Unknown: sizes outside 1..16 MiB, an absent chip, no hex, too short or too long.
+      {"C22013", 0},
+      {"C22019", 0},
+      {"FFFFFF", 0},
+      {"000000", 0},
+      {"BF2515", 0},
+      {"C220", 0},
+      {"C22016C2C2", 0},
+      {"C2201G", 0},
+      {"", 0},
+  };
+  for (const auto& [id, size] : cases) {
+    const auto got = mtk::MemorySizeFromFlashId(id);
+    EXPECT_EQ(got.value_or(0), size) << id;
+  }
+}
+
+TEST_F(DeviceTest, EveryKnownMemorySizeIsReadWhole) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  struct Case {
+    std::size_t memory;
+    bool fourByteId;
+    int points;
+  };
+  // The full memories are read to their end whatever form the identifier takes.
+  const Case cases[] = {
+      {1 * kMiB, true, 40000}, {1 * kMiB, false, 40000}, {4 * kMiB, true, 99724},
+      {8 * kMiB, true, 3000},  {16 * kMiB, false, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.memory / kMiB << " MiB, four-byte id " << c.fourByteId);
+    const auto image =
+        BuildLoggerImage(GenerateTrack(Utc(2021, 6, 1, 8, 0, 0), c.points, 1), c.memory);
+    EmulatorFaults faults;
+    faults.fourByteFlashId = c.fourByteId;
+    LoggerEmulator logger(image, faults);
+    EXPECT_EQ(Download(logger), static_cast<int>(image.used * 100 / c.memory));
+    EXPECT_EQ(ReadNav().records.size(), image.pointsWritten);
+  }
+}
+
+TEST_F(DeviceTest, AnUnknownMemorySizeIsAnErrorNotACut) {
+  struct Case {
+    const char* name;
+    EmulatorFaults faults;
+  };
+  Case cases[] = {
+      {"no flash id", {}}, {"64 MiB", {}}, {"no chip", {}}, {"more used than held", {}}};
+  cases[0].faults.noFlashId = true;
+  cases[1].faults.flashId = "C2201A";
+  cases[2].faults.flashId = "FFFFFF";
+  cases[3].faults.reportUsed = kMemory + 0x10000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrevious();
+    LoggerEmulator logger(BuildLoggerImage(GenerateTrack(Utc(2021, 6, 1, 8, 0, 0), 500)), c.faults);
+    EXPECT_EQ(Download(logger), kDeviceUnknownMemory);
+    EXPECT_EQ(logger.ReadRequests(), 0);
+    ExpectPreviousKept();
+  }
+  EXPECT_NE(DeviceResultText(kDeviceUnknownMemory).find("memory size"), std::string::npos);
+}
+
 // --- faults
 // -----------------------------------------------------------------------------------------
 
@@ -351,6 +434,63 @@ TEST_F(DeviceTest, FailuresLeaveThePreviousFileAndEndInBoundedTime) {
     EXPECT_EQ(Download(logger), c.result);
     EXPECT_LT(Seconds(Now() - start).count(), 30.0);
     ExpectPreviousKept();
+  }
+}
+
+TEST_F(DeviceTest, CancelEndsADownloadThatDripsAndTheNextOneRuns) {
+  EmulatorFaults drip;
+  drip.dripMs = 200;  // 2 MB would take about 17 minutes
+  LoggerEmulator slow(BuildLoggerImage(GenerateTrack(Utc(2021, 6, 1, 8, 0, 0), 60000)), drip);
+  WritePrevious();
+  int result = 1;
+  std::thread download([&] { result = Download(slow); });
+  while (slow.ReadRequests() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto start = Now();
+  Library().Cancel();
+  download.join();
+  EXPECT_EQ(result, kDeviceCancelled);
+  EXPECT_LT(Seconds(Now() - start).count(), 2.0);
+  ExpectPreviousKept();
+
+  // A cancel asked before a call belongs to no call.
+  Library().Cancel();
+  LoggerEmulator logger(BuildLoggerImage(GenerateTrack(Utc(2021, 6, 1, 8, 0, 0), 10)));
+  EXPECT_EQ(Download(logger), 0);
+  EXPECT_EQ(ReadNav().records.size(), 10u);
+}
+
+// A logger that keeps sending, slowly, still has to finish in the time its memory size allows;
+// a logger that sends nothing new fails once the stall limit has passed.
+TEST_F(DeviceTest, AReadEndsAtItsTimeLimitOrWhenNoNewDataCome) {
+  // At least twice what a whole memory needs on the line (two hex digits, ten bits a byte).
+  const auto limit = mtk::TransferTimeLimit(2 * 1024 * 1024, 115200).count();
+  EXPECT_GE(limit, 2 * 2 * 1024 * 1024 * 2 * 10 / 115200);
+  EXPECT_LT(limit, 20 * 60);
+  EXPECT_GT(mtk::TransferTimeLimit(16 * 1024 * 1024, 9600),
+            mtk::TransferTimeLimit(16 * 1024 * 1024, 115200));
+
+  struct Case {
+    const char* name;
+    EmulatorFaults faults;
+    std::chrono::milliseconds timeLimit, stallLimit;
+  };
+  Case cases[] = {{"dripping", {}, std::chrono::milliseconds(1500), std::chrono::seconds(10)},
+                  {"stalled", {}, std::chrono::seconds(60), std::chrono::milliseconds(1500)}};
+  cases[0].faults.dripMs = 150;  // a sentence every 150 ms: no stall, but 64 KB take 5 s
+  cases[1].faults.stallAfterBytes = 0x4000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoggerEmulator logger(BuildLoggerImage(GenerateTrack(Utc(2021, 6, 1, 8, 0, 0), 3000)),
+                          c.faults);
+    MapPort(3, logger.Path());
+    auto line = mtk::ConnectLogger(3);
+    mtk::MtkSession session(*line);
+    const auto start = Now();
+    EXPECT_THROW(session.ReadMemory(0x10000, start + c.timeLimit, c.stallLimit),
+                 mtk::DeviceFailure);
+    const double took = Seconds(Now() - start).count();
+    EXPECT_LT(took, 1.5 + 1.0);
+    EXPECT_GE(took, 1.4);
   }
 }
 

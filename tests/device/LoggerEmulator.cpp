@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -220,16 +221,22 @@ void LoggerEmulator::Handle(const std::string& body) {
     Send("PMTK182,3,7," + std::to_string(status));
     Send("PMTK001,182,2,3");
   } else if (body == "PMTK182,2,8") {
-    char value[16];
-    std::snprintf(value, sizeof value, "%08zX", Used());
+    char value[24];
+    std::snprintf(value, sizeof value, "%08llX",
+                  faults_.reportUsed >= 0 ? static_cast<unsigned long long>(faults_.reportUsed)
+                                          : static_cast<unsigned long long>(Used()));
     Send(std::string("PMTK182,3,8,") + value);
     Send("PMTK001,182,2,3");
   } else if (body == "PMTK182,2,9") {
-    // A JEDEC id whose low byte is log2 of the flash size.
+    if (faults_.noFlashId) {
+      Send("PMTK001,182,2,1");
+      return;
+    }
+    // A JEDEC id: manufacturer C2, type 20, capacity log2 of the flash size in bytes.
     const int log2 = static_cast<int>(std::lround(std::log2(image_.memory.size())));
     char value[16];
-    std::snprintf(value, sizeof value, "C220%02X", log2);
-    Send(std::string("PMTK182,3,9,") + value);
+    std::snprintf(value, sizeof value, faults_.fourByteFlashId ? "C220%02XC2" : "C220%02X", log2);
+    Send("PMTK182,3,9," + (faults_.flashId.empty() ? std::string(value) : faults_.flashId));
     Send("PMTK001,182,2,3");
   } else if (body.rfind("PMTK182,7,", 0) == 0) {
     ++readRequests_;
@@ -249,6 +256,7 @@ void LoggerEmulator::Handle(const std::string& body) {
         return;
       }
       if (faults_.stallAfterBytes && sentBytes_ >= faults_.stallAfterBytes) return;
+      Pause(faults_.dripMs);
       char head[32];
       std::snprintf(head, sizeof head, "PMTK182,8,%08zX,", at);
       std::string sentence = head;
@@ -284,6 +292,13 @@ void LoggerEmulator::Handle(const std::string& body) {
     const auto comma = body.find(',');
     Send("PMTK001," + body.substr(4, comma == std::string::npos ? std::string::npos : comma - 4) +
          ",1");
+  }
+}
+
+void LoggerEmulator::Pause(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stop_ && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
   }
 }
 

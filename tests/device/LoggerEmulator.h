@@ -58,6 +58,14 @@ struct EmulatorFaults {
   int eraseDelayMs = 20;            // time the erase takes before it is confirmed
   bool refuseErase = false;
   bool chatter = false;  // position sentences of its own between the answers
+  int dripMs = 0;        // waits this long before each memory sentence
+  // The flash identifier: by default the three-byte JEDEC id of a Macronix chip of the image's
+  // size; with `fourByteFlashId` a fourth byte repeats the manufacturer (as some loggers read
+  // it); `flashId` answers that text instead; `noFlashId` refuses the query.
+  bool fourByteFlashId = false;
+  std::string flashId;
+  bool noFlashId = false;
+  long long reportUsed = -1;  // answers this next write address instead of the true one
 };
 
 class LoggerEmulator {
@@ -77,6 +85,7 @@ class LoggerEmulator {
   void Run();
   void Handle(const std::string& body);
   bool Send(const std::string& body, bool corrupt = false);
+  void Pause(int ms);
   bool WriteAll(const std::string& text);
   void HangUp();
 

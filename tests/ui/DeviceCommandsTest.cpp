@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -82,6 +83,7 @@ class DeviceCommandsTest : public QObject {
   void failedDownloadLeavesAnEmptyWindowAndTheSettings();
   void unwritableSettingsAreReportedAndTheLogStillOpens();
   void silentLoggerEndsTheDownloadWhileTheWindowPaints();
+  void cancelEndsADownloadThatDrips();
   void folderTooLongForTheLibraryIsRefused();
   void purgeAsksFirstAndChangesNothingInTheWindow();
   void missingLibraryIsReportedBeforeAnythingChanges_data();
@@ -269,6 +271,37 @@ void DeviceCommandsTest::silentLoggerEndsTheDownloadWhileTheWindowPaints() {
   QCOMPARE(m.Summary->slblUsage->text(), QString("0"));
   QCOMPARE(m.dbgrd1->model()->rowCount(), 0);
   QVERIFY(w.dialogs.Errors().isEmpty());
+  QVERIFY(m.sPanel3->isEnabled());
+}
+
+// A logger that sends its memory a little at a time would keep the busy dialog up for hours:
+// Cancel ends the download as a failure, and the earlier gps_log.nav is not replaced.
+void DeviceCommandsTest::cancelEndsADownloadThatDrips() {
+  EmulatorFaults drip;
+  drip.dripMs = 300;
+  LoggerEmulator logger(Image(60000), drip);
+  MapPort(4, logger.Path());
+  WindowFixture w;
+  TFrmMain& m = *w.frmMain;
+  const QString nav = w.work.filePath("gps_log.nav");
+  {
+    QFile earlier(nav);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write(kPreviousLog);
+  }
+  w.dialogs.cancelAtTick = 20;
+  QElapsedTimer timer;
+  timer.start();
+  m.ButtonDownload->click();
+  QVERIFY(timer.elapsed() < 20000);
+  QVERIFY(logger.ReadRequests() > 0);
+  QCOMPARE(m.Summary->slblUsage->text(), QString("0"));
+  QVERIFY2(m.StatusBar1->currentMessage().contains("cancelled"),
+           qPrintable(m.StatusBar1->currentMessage()));
+  QVERIFY(w.dialogs.Errors().isEmpty());
+  QFile kept(nav);
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), kPreviousLog);
   QVERIFY(m.sPanel3->isEnabled());
 }
 
