@@ -1,10 +1,15 @@
 #include "ui/SingleInstance.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
 
 namespace geolark {
 
@@ -13,12 +18,71 @@ QString DefaultApplicationTitle() {
   return file.section('.', 0, 0);
 }
 
+namespace {
+
+// Empty when `dir` is a folder itself (not a link), owned by this user, closed to everyone else;
+// else why not.
+QString WhyNotPrivate(const QString& dir) {
+  struct stat st {};
+  const QByteArray path = QFile::encodeName(dir);
+  if (::lstat(path.constData(), &st) != 0)
+    return dir + ": " + QString::fromLocal8Bit(std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return dir + " is no folder";
+  if (st.st_uid != ::geteuid()) return dir + " belongs to another user";
+  if ((st.st_mode & 077) != 0) return dir + " is open to other users";
+  return {};
+}
+
+}  // namespace
+
+QString PrivateInstanceFolder(const QString& runtimeDir, const QString& cacheDir,
+                              QString* problem) {
+  QString why;
+  if (runtimeDir.isEmpty() || !QDir::isAbsolutePath(runtimeDir)) {
+    why = QStringLiteral("no runtime folder (XDG_RUNTIME_DIR)");
+  } else {
+    why = WhyNotPrivate(runtimeDir);
+    if (why.isEmpty()) return runtimeDir;
+  }
+  if (cacheDir.isEmpty() || !QDir::isAbsolutePath(cacheDir)) {
+    if (problem) *problem = why + "; no cache folder";
+    return {};
+  }
+  const QString ours = cacheDir + QStringLiteral("/Geolark");
+  const QString folder = ours + QStringLiteral("/instance");
+  QDir().mkpath(ours);
+  const QByteArray path = QFile::encodeName(folder);
+  ::mkdir(path.constData(), 0700);
+  // A folder of ours (not a link) with wider rights than it should have is narrowed; one of
+  // another user, or a link, is left alone and refused.
+  struct stat st {};
+  if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+      (st.st_mode & 077) != 0) {
+    ::chmod(path.constData(), 0700);
+  }
+  const QString whyNot = WhyNotPrivate(folder);
+  if (whyNot.isEmpty()) return folder;
+  if (problem) *problem = why + "; " + whyNot;
+  return {};
+}
+
+QString PrivateInstanceFolder(QString* problem) {
+  QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+    const QString home = qEnvironmentVariable("HOME");
+    cache = home.isEmpty() ? QString() : home + QStringLiteral("/.cache");
+  }
+  return PrivateInstanceFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), cache, problem);
+}
+
 TSingleInstance::TSingleInstance(const QString& defaultTitle, const QString& folder)
     : name_(("PREVINST:" + defaultTitle).left(512)) {
-  QString dir = folder;
-  if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  QDir().mkpath(dir);
+  const QString dir = folder.isEmpty() ? PrivateInstanceFolder(&problem_) : folder;
+  if (dir.isEmpty()) {
+    // No place where another user cannot take the names first: run on without a lock.
+    first_ = true;
+    return;
+  }
   lockPath_ = dir + '/' + name_ + ".lock";
   socketPath_ = dir + '/' + name_ + ".socket";
   lock_ = std::make_unique<QLockFile>(lockPath_);
@@ -29,6 +93,7 @@ TSingleInstance::TSingleInstance(const QString& defaultTitle, const QString& fol
 
 bool TSingleInstance::TakeOver(int ms) {
   if (first_) return true;
+  if (!lock_) return false;
   first_ = lock_->tryLock(ms);
   if (first_) Listen();
   return first_;
@@ -56,6 +121,7 @@ void TSingleInstance::Release() {
 }
 
 bool TSingleInstance::ActivateRunningInstance(const QString& file) const {
+  if (socketPath_.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
   if (!socket.waitForConnected(2000)) return false;

@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
   const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
   TSingleInstance instance(DefaultApplicationTitle());
+  if (!instance.Problem().isEmpty()) {
+    std::fprintf(stderr,
+                 "geolark: no private folder for the single-instance lock (%s); this copy runs "
+                 "without it.\n",
+                 qPrintable(instance.Problem()));
+  }
   if (!instance.InstanceIsFirst() && instance.ActivateRunningInstance(file)) return 0;
   // A copy holds the lock but does not answer: it may be ending. When it does not let go, say so
   // rather than ending without a word.

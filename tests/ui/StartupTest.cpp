@@ -1,9 +1,14 @@
 // The program as a user starts it: one running copy, a log given at start, no display.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include "ui/SingleInstance.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -12,6 +17,9 @@ class StartupTest : public QObject {
   void noDisplayEndsWithAClearMessage();
   void secondStartHandsItsLogToTheFirstAndEnds();
   void startAfterACopyDiedTakesItsLockOver();
+  void lockFolderIsPrivateOrNone_data();
+  void lockFolderIsPrivateOrNone();
+  void startWithoutRuntimeFolderLocksInTheCacheFolder();
 };
 
 namespace {
@@ -101,6 +109,119 @@ void StartupTest::startAfterACopyDiedTakesItsLockOver() {
   QVERIFY(next.waitForFinished(30000));
   QCOMPARE(next.exitCode(), 0);
   QVERIFY(next.readAllStandardOutput().startsWith("sample.nav: 12 records in the view"));
+}
+
+namespace {
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// Names of the scratch folder: "run" (private), "open" (0777), "link" (a link to "run"),
+// "other" (another user's, 0700), "cache".
+void StartupTest::lockFolderIsPrivateOrNone_data() {
+  QTest::addColumn<QString>("runtime");
+  QTest::addColumn<QString>("prepare");  // what is in the cache folder beforehand
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("private runtime folder") << "run"
+                                          << ""
+                                          << "run";
+  QTest::newRow("no runtime folder") << ""
+                                     << ""
+                                     << "cache/Geolark/instance";
+  QTest::newRow("runtime folder open to others") << "open"
+                                                 << ""
+                                                 << "cache/Geolark/instance";
+  QTest::newRow("runtime folder is a link") << "link"
+                                            << ""
+                                            << "cache/Geolark/instance";
+  QTest::newRow("relative runtime folder") << "rel"
+                                           << ""
+                                           << "cache/Geolark/instance";
+  if (::geteuid() == 0) {
+    QTest::newRow("another user's runtime folder") << "other"
+                                                   << ""
+                                                   << "cache/Geolark/instance";
+    QTest::newRow("another user's folder in our place") << ""
+                                                        << "other"
+                                                        << "";
+  }
+  QTest::newRow("our folder open to others is narrowed") << ""
+                                                         << "open"
+                                                         << "cache/Geolark/instance";
+  QTest::newRow("a link in our place") << ""
+                                       << "link"
+                                       << "";
+}
+
+void StartupTest::lockFolderIsPrivateOrNone() {
+  QFETCH(QString, runtime);
+  QFETCH(QString, prepare);
+  QFETCH(QString, expected);
+  QTemporaryDir dir;
+  QDir d(dir.path());
+  QVERIFY(d.mkpath("run") && d.mkpath("open") && d.mkpath("other") && d.mkpath("cache/Geolark"));
+  ::chmod(QFile::encodeName(d.filePath("run")).constData(), 0700);
+  ::chmod(QFile::encodeName(d.filePath("open")).constData(), 0777);
+  ::chmod(QFile::encodeName(d.filePath("other")).constData(), 0700);
+  if (::geteuid() == 0)
+    QCOMPARE(::chown(QFile::encodeName(d.filePath("other")).constData(), 65534, 65534), 0);
+  QVERIFY(QFile::link(d.filePath("run"), d.filePath("link")));
+  const QString ours = d.filePath("cache/Geolark/instance");
+  if (prepare == "open") {
+    QVERIFY(d.mkpath(ours));
+    ::chmod(QFile::encodeName(ours).constData(), 0755);
+  } else if (prepare == "link") {
+    QVERIFY(QFile::link(d.filePath("open"), ours));
+  } else if (prepare == "other") {
+    QVERIFY(QDir().rename(d.filePath("other"), ours));
+  }
+
+  QString problem;
+  const QString runtimePath = runtime == "rel"    ? "run"
+                              : runtime.isEmpty() ? ""
+                                                  : d.filePath(runtime);
+  const QString got = geolark::PrivateInstanceFolder(runtimePath, d.filePath("cache"), &problem);
+  QCOMPARE(got, expected.isEmpty() ? QString() : d.filePath(expected));
+  QCOMPARE(problem.isEmpty(), !expected.isEmpty());
+  if (!got.isEmpty()) QCOMPARE(ModeOf(got), mode_t(0700));
+  // Nothing of ours in the folder that was refused.
+  QCOMPARE(QDir(d.filePath("open")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
+}
+
+// Without a runtime folder a start puts its lock and socket into its own folder in the cache
+// folder; a second start finds them there.
+void StartupTest::startWithoutRuntimeFolderLocksInTheCacheFolder() {
+  QTemporaryDir dir;
+  QProcessEnvironment env = ScratchEnvironment(dir);
+  env.remove("XDG_RUNTIME_DIR");
+  env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+  env.insert("TMPDIR", dir.filePath("tmp"));
+  QDir(dir.path()).mkpath("tmp");
+  QProcess first;
+  QProcessEnvironment firstEnv = env;
+  firstEnv.insert("GEOLARK_QUIT_AFTER_LOAD", "1");
+  first.setProcessEnvironment(firstEnv);
+  first.start(GEOLARK_PROGRAM, {});
+  QVERIFY(first.waitForStarted());
+  const QString ours = dir.filePath("cache/Geolark/instance");
+  QTRY_VERIFY_WITH_TIMEOUT(QDir(ours).entryList({"PREVINST:*.socket"}, QDir::System).size() == 1,
+                           20000);
+  QCOMPARE(ModeOf(ours), mode_t(0700));
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(GEOLARK_PROGRAM, {QStringLiteral(GEOLARK_TEST_DATA "/sample.nav")});
+  QVERIFY(second.waitForFinished(20000));
+  QCOMPARE(second.exitCode(), 0);
+  QVERIFY(first.waitForFinished(30000));
+  QVERIFY(first.readAllStandardOutput().startsWith("sample.nav: 12 records in the view"));
+  // Nothing of ours in the temporary folder (Qt may keep a runtime folder of its own there).
+  QDirIterator shared(dir.filePath("tmp"), {"PREVINST*"}, QDir::AllEntries | QDir::System,
+                      QDirIterator::Subdirectories);
+  QVERIFY(!shared.hasNext());
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
