@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
@@ -19,8 +20,15 @@ namespace {
 // until the work reports its end.
 class TWorkProgressDialog final : public QProgressDialog {
  public:
+  // The text goes into a label of plain text: the dialog's own label would read it as markup
+  // (and load what an <img> in a file name names) already while it is made.
   TWorkProgressDialog(const QString& text, int maximum, QWidget* parent, bool cancellable)
-      : QProgressDialog(text, QString(), 0, maximum, parent), cancellable_(cancellable) {}
+      : QProgressDialog(QString(), QString(), 0, maximum, parent), cancellable_(cancellable) {
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    setLabel(label);
+  }
   void reject() override {
     if (cancellable_) emit canceled();
   }
@@ -34,6 +42,19 @@ class TWorkProgressDialog final : public QProgressDialog {
  private:
   bool cancellable_;
 };
+
+// A message box whose text is shown as it is: texts come from language files, logs and file
+// names, and a box that read them as rich text would load what an <img> names.
+QMessageBox::StandardButton PlainMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& caption, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, caption, text, buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  const int answer = box.exec();
+  return static_cast<QMessageBox::StandardButton>(answer);
+}
 
 }  // namespace
 
@@ -60,17 +81,20 @@ QString TQtDialogs::GetSaveFileName(QWidget* parent, const QString& caption,
 }
 
 void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+  PlainMessageBox(parent, QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                  QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TQtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox::information(parent, caption, text);
+  PlainMessageBox(parent, QMessageBox::Information, caption, text, QMessageBox::Ok,
+                  QMessageBox::Ok);
 }
 
 bool TQtDialogs::Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo) {
   const auto buttons =
       yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok | QMessageBox::Cancel;
-  const auto answer = QMessageBox::question(parent, caption, text, buttons);
+  const auto answer =
+      PlainMessageBox(parent, QMessageBox::Question, caption, text, buttons, QMessageBox::NoButton);
   return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
 }
 

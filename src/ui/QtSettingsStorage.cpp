@@ -1,12 +1,18 @@
 #include "ui/QtSettingsStorage.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
+#include "store/AtomicFile.h"
 #include "store/NavFile.h"
+#include "store/SafeFile.h"
 
 namespace geolark {
 
@@ -23,12 +29,40 @@ std::unique_ptr<TQtSettingsStorage> TQtSettingsStorage::AtPath(const QString& fi
 }
 
 void TQtSettingsStorage::Open(const QString& fileName) {
-  const QFileInfo info(fileName);
-  unreadable_ = info.exists() && (!info.isFile() || !info.isReadable());
-  settings_ = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
-  if (settings_->status() != QSettings::NoError) unreadable_ = true;
+  fileName_ = fileName;
+  unreadable_ = false;
+  keepUnwritten_ = false;
+  problem_.clear();
+  work_ = std::make_unique<QTemporaryDir>();
+  const QString copy = work_->filePath(QStringLiteral("settings.ini"));
+  std::string cause;
+  const std::string local = QFile::encodeName(fileName).toStdString();
+  FileHandle in = OpenRegularFile(local, cause);
+  if (!in && errno != ENOENT) {
+    unreadable_ = true;
+    problem_ = QString::fromStdString(cause);
+    struct stat st {};
+    keepUnwritten_ = ::lstat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  } else if (in) {
+    QFile source;
+    QFile target(copy);
+    constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
+    if (!source.open(in.get(), QIODevice::ReadOnly) || source.size() > kMaxSettingsBytes ||
+        !target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0) {
+      unreadable_ = true;
+      keepUnwritten_ = true;
+      problem_ = source.size() > kMaxSettingsBytes ? QStringLiteral("it is too large")
+                                                   : source.errorString();
+      target.remove();
+    }
+  }
+  settings_ = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+  if (!unreadable_ && settings_->status() != QSettings::NoError) {
+    unreadable_ = true;
+    keepUnwritten_ = true;
+    problem_ = QStringLiteral("it is no settings file");
+  }
 }
-
 bool TQtSettingsStorage::Exists() {
   return !unreadable_ && !settings_->allKeys().isEmpty();
 }
@@ -74,17 +108,30 @@ std::optional<std::string> TQtSettingsStorage::ReadString(std::string_view name)
 }
 
 void TQtSettingsStorage::Write(std::string_view name, const QVariant& value) {
+  const std::string file = fileName_.toStdString();
+  if (keepUnwritten_) {
+    throw GeolarkError("Cannot write the settings file " + file + ": it could not be read (" +
+                       problem_.toStdString() + "), so it is not written over");
+  }
   const QString key = KeyOf(name);
   const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
   // One value under one spelling: the one already stored keeps its name.
   settings_->setValue(key.isEmpty() ? wanted : key, value);
   settings_->sync();
-  if (settings_->status() != QSettings::NoError) {
-    throw GeolarkError("Cannot write the settings file " + settings_->fileName().toStdString() +
-                       ": access denied or disk full");
+  QFile copy(settings_->fileName());
+  if (settings_->status() != QSettings::NoError || !copy.open(QIODevice::ReadOnly)) {
+    throw GeolarkError("Cannot write the settings file " + file + ": access denied or disk full");
+  }
+  const QByteArray bytes = copy.readAll();
+  QDir().mkpath(QFileInfo(fileName_).absolutePath());
+  try {
+    WriteFileAtomically(
+        QFile::encodeName(fileName_).toStdString(),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  } catch (const GeolarkError& e) {
+    throw GeolarkError(std::string("Cannot write the settings file ") + file + ": " + e.what());
   }
 }
-
 void TQtSettingsStorage::WriteInteger(std::string_view name, int value) {
   Write(name, value);
 }

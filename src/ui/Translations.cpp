@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
 
@@ -14,6 +15,7 @@ namespace geolark {
 namespace {
 
 constexpr char kKindProperty[] = "geolarkTextKind";
+constexpr char kHintProperty[] = "geolarkHint";
 
 std::optional<QString> Translation(const TLanguageFile& file, const QWidget* w,
                                    const char* suffix) {
@@ -53,7 +55,11 @@ void MarkKind(QWidget* widget, TextKind kind) {
 }
 
 void SetHint(QWidget* widget, const QString& hint) {
-  widget->setToolTip(hint);
+  widget->setProperty(kHintProperty, hint);
+  // A tool tip that looks like markup would be rendered as rich text: give it escaped instead.
+  widget->setToolTip(Qt::mightBeRichText(hint) ? QStringLiteral("<p style=\"white-space:pre\">") +
+                                                     hint.toHtmlEscaped() + QStringLiteral("</p>")
+                                               : hint);
   widget->setAccessibleDescription(hint);
   if (widget->accessibleName().isEmpty() || widget->property("geolarkNameFromHint").toBool()) {
     widget->setAccessibleName(hint);
@@ -62,7 +68,12 @@ void SetHint(QWidget* widget, const QString& hint) {
 }
 
 QString Hint(const QWidget* widget) {
-  return widget->toolTip();
+  const QVariant hint = widget->property(kHintProperty);
+  return hint.isValid() ? hint.toString() : widget->toolTip();
+}
+
+void MakeLabelsPlainText(QWidget* root) {
+  for (QLabel* label : root->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
 void SetCaption(QWidget* widget, const QString& caption) {

@@ -19,6 +19,9 @@ void SetHint(QWidget* widget, const QString& hint);
 QString Hint(const QWidget* widget);
 void SetCaption(QWidget* widget, const QString& caption);
 QString Caption(const QWidget* widget);
+// Every label under `root` shows its text as it is (Qt::PlainText): captions come from the
+// language file, and values from logs, photo tags and file names; none may be read as markup.
+void MakeLabelsPlainText(QWidget* root);
 
 // The language file's name for the system language, "<id>.lng".
 QString LanguageFileBaseName();

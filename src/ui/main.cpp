@@ -124,9 +124,9 @@ int main(int argc, char** argv) {
 
   frmMain->show();
   if (storage.Unreadable()) {
-    dialogs.ShowError(frmMain.get(), QStringLiteral("The settings file %1 cannot be read; the "
-                                                    "default settings are used.")
-                                         .arg(storage.FileName()));
+    dialogs.ShowError(frmMain.get(), QStringLiteral("The settings file %1 cannot be read (%2); "
+                                                    "the default settings are used.")
+                                         .arg(storage.FileName(), storage.Problem()));
   }
   if (!file.isEmpty()) {
     if (quitAfterLoad) {

@@ -274,6 +274,7 @@ void TFrmMain::FormShow() {
   Photos->SetLabelCaptions();
   setWindowTitle(QApplication::applicationDisplayName() + ' ' + VersionText());
   Device->GetDownloadComport();
+  MakeLabelsPlainText(this);
   LoadTranslations();
   BringToFront(spnlGPSData);
 }
