@@ -106,6 +106,7 @@ int CmdKmz(Args args) {
   dm.KMZProgress = 1;
   dm.ExportToKMZ(dm.AppTitle);
   PrintOut("%s\n", out.c_str());
+  if (!dm.KMZLeftOverNote.empty()) std::fprintf(stderr, "%s\n", dm.KMZLeftOverNote.c_str());
   return 0;
 }
 

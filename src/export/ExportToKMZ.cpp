@@ -3,8 +3,10 @@
 //
 // The deflated document and the photo copies are made in a private working folder (mkdtemp, beside
 // the archive) that nothing else can plant links or files in; a folder "~" + document name left in
-// the archive's folder by an earlier run is packed as well and removed afterwards, but only when
-// it is a real folder holding nothing but regular files: a link in its place is never followed.
+// the archive's folder by an earlier run is packed as well and goes to the desktop trash
+// afterwards, but only when it is a real folder holding nothing but regular files, every one of
+// them in the archive: a link in its place is never followed, and a file that did not go into the
+// archive keeps the folder where it is (KMZLeftOverNote says which).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,12 +55,15 @@ class WorkFolder {
                          ".");
     }
     path_ = pattern;
-    std::string cause;
-    photos_ = OpenOwnFolder(path_ + "/photos", cause);
-    if (!photos_) {
-      Remove();
-      throw GeolarkError("Cannot convert to KMZ: cannot make \"" + path_ + "/photos\": " + cause +
-                         ".");
+    for (auto [name, handle] :
+         {std::pair{"photos", &photos_}, std::pair{"left-over", &leftOver_}}) {
+      std::string cause;
+      *handle = OpenOwnFolder(path_ + "/" + name, cause);
+      if (!*handle) {
+        Remove();
+        throw GeolarkError("Cannot convert to KMZ: cannot make \"" + path_ + "/" + name +
+                           "\": " + cause + ".");
+      }
     }
   }
   ~WorkFolder() { Remove(); }
@@ -68,16 +73,21 @@ class WorkFolder {
   const std::string& Path() const { return path_; }
   std::string PhotoPath() const { return path_ + "/photos"; }
   int Photos() const { return photos_.get(); }
+  // The copies of the files of a left-over folder, apart from the walk's own.
+  std::string LeftOverPath() const { return path_ + "/left-over"; }
+  int LeftOver() const { return leftOver_.get(); }
 
  private:
   void Remove() {
     photos_ = FileHandle();
+    leftOver_ = FileHandle();
     std::error_code ec;
     if (!path_.empty()) fs::remove_all(path_, ec);  // links inside are removed, not followed
   }
 
   std::string path_;
   FileHandle photos_;
+  FileHandle leftOver_;
 };
 
 // A folder "~" + document name left from an earlier run, opened only when it is a real folder.
@@ -95,43 +105,92 @@ LeftOverFolder OpenLeftOver(const std::string& path) {
   return left;
 }
 
-// Removes the left-over folder (to the desktop trash) when it is still the folder that was packed
-// and holds nothing but regular files (its caller knows that all of them were packed); otherwise
-// it stays as it is.
-void RemoveLeftOver(const LeftOverFolder& left) {
-  if (!left.folder) return;
-  bool others = false;
-  RegularFilesIn(left.folder.get(), &others);
-  struct stat now {};
-  if (others || ::lstat(left.path.c_str(), &now) != 0 || !S_ISDIR(now.st_mode) ||
-      now.st_dev != left.identity.st_dev || now.st_ino != left.identity.st_ino) {
-    return;
+// Whether two files hold the same bytes.
+bool SameContent(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  if (fs::file_size(a, ec1) != fs::file_size(b, ec2) || ec1 || ec2) return false;
+  std::string cause;
+  const FileHandle fa = OpenRegularFile(a, cause);
+  const FileHandle fb = OpenRegularFile(b, cause);
+  if (!fa || !fb) return false;
+  char bufA[65536], bufB[65536];
+  for (;;) {
+    const ssize_t na = ::read(fa.get(), bufA, sizeof bufA);
+    if (na < 0) return false;
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(na)) {
+      const ssize_t nb = ::read(fb.get(), bufB + got, static_cast<std::size_t>(na) - got);
+      if (nb <= 0) return false;
+      got += static_cast<std::size_t>(nb);
+    }
+    if (std::memcmp(bufA, bufB, got) != 0) return false;
+    if (na == 0) {
+      char extra;
+      return ::read(fb.get(), &extra, 1) == 0;
+    }
   }
-  MoveToTrash(left.path);
 }
 
 // Packs the document and every photo copy at the archive's root; a photo never takes the
-// document's name, and no entry replaces another: the copies of the walk (`walkCopies`, by their
-// names in the working folder) come first, then the files left by an earlier run whose entry
-// name is still free.
-void PackArchive(const std::string& archiveName, const std::string& deflatedFile,
-                 const ParallelDeflate& document, const std::string& documentEntry,
-                 const WorkFolder& work, const std::set<std::string>& walkCopies) {
+// document's name, and no entry replaces another: the copies of the walk come first, then the
+// files left by an earlier run whose entry name is still free. Answers the names of the left-over
+// files that are in the archive: packed, or the same bytes as the photo packed under their name.
+std::set<std::string> PackArchive(const std::string& archiveName, const std::string& deflatedFile,
+                                  const ParallelDeflate& document, const std::string& documentEntry,
+                                  const WorkFolder& work) {
   ZipArchive archive(archiveName);
   archive.AddDeflated(documentEntry, deflatedFile, document.Size(), document.Crc());
-  std::set<std::string> entries;
-  const std::vector<std::string> files = RegularFilesIn(work.Photos());
+  std::map<std::string, std::string> entries;  // entry name -> the file packed under it
+  std::set<std::string> leftOverPacked;
   for (const bool walk : {true, false}) {
-    for (const auto& name : files) {
-      if (walkCopies.count(name) != (walk ? 1u : 0u)) continue;
+    const std::string folder = walk ? work.PhotoPath() : work.LeftOverPath();
+    for (const auto& name : RegularFilesIn(walk ? work.Photos() : work.LeftOver())) {
       if (name.rfind(".geolark-copy-", 0) == 0) continue;  // a copy that did not finish
       if (SameNameIgnoringCase(name, documentEntry)) continue;
-      std::string entry = XmlCharacters(name);
-      if (!entries.insert(entry).second) continue;
-      archive.AddFile(entry, work.PhotoPath() + "/" + name, IsStoredInArchive(name));
+      const std::string file = folder + "/" + name;
+      const std::string entry = XmlCharacters(name);
+      const auto [at, added] = entries.emplace(entry, file);
+      if (added) {
+        archive.AddFile(entry, file, IsStoredInArchive(name));
+        if (!walk) leftOverPacked.insert(name);
+      } else if (!walk && SameContent(at->second, file)) {
+        leftOverPacked.insert(name);
+      }
     }
   }
   archive.Commit();
+  return leftOverPacked;
+}
+
+// What becomes of the left-over folder once the archive is written: it goes to the desktop trash
+// when every file in it is in the archive and it holds nothing else; otherwise it stays as it is.
+// Answers a note for the user when it stays, empty when it went or there was none.
+std::string SettleLeftOver(const LeftOverFolder& left, const std::set<std::string>& packed) {
+  if (!left.folder) return {};
+  bool others = false;
+  std::vector<std::string> kept;
+  for (const auto& name : RegularFilesIn(left.folder.get(), &others)) {
+    if (!packed.count(name)) kept.push_back(name);
+  }
+  const std::string intro = "The folder \"" + left.path + "\" left by an earlier conversion stays";
+  if (!kept.empty()) {
+    std::string names;
+    for (std::size_t i = 0; i < kept.size() && i < 20; ++i) {
+      names += (i ? ", " : "") + ("\"" + kept[i] + "\"");
+    }
+    if (kept.size() > 20) names += ", ...";
+    return intro + ": " + std::to_string(kept.size()) +
+           (kept.size() == 1 ? " file in it is" : " files in it are") +
+           " not in the archive (not a JPEG photo, or its name was taken): " + names + ".";
+  }
+  if (others) return intro + ": it holds more than files.";
+  struct stat now {};
+  if (::lstat(left.path.c_str(), &now) != 0 || !S_ISDIR(now.st_mode) ||
+      now.st_dev != left.identity.st_dev || now.st_ino != left.identity.st_ino) {
+    return intro + ": it changed while the archive was made.";
+  }
+  if (!MoveToTrash(left.path)) return intro + ": it could not be moved to the trash.";
+  return {};
 }
 
 void CheckArchiveName(const std::string& folder, const std::string& fileName) {
@@ -169,23 +228,20 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
   WorkFolder work(KMZFolder, documentName);
   // Named in messages only: the document is never a file of its own.
   const std::string documentFile = work.Path() + "/" + documentEntry;
-  // Files left by an earlier run are packed too; the walk's copies replace those of their name.
+  // Files left by an earlier run are packed too, after the walk's copies.
+  KMZLeftOverNote.clear();
   const LeftOverFolder leftOver = OpenLeftOver(KMZFolder + "~" + documentName);
-  // Whether every file of the left-over folder went into the working folder: only then may the
-  // folder go to the trash after packing.
-  bool leftOverTaken = true;
   if (leftOver.folder) {
     // Read through the folder that was opened and checked, never through its name again; like
     // every photo, only JPEG files are taken.
     const std::string pinned = "/proc/self/fd/" + std::to_string(leftOver.folder.get()) + "/";
     for (const auto& name : RegularFilesIn(leftOver.folder.get())) {
-      leftOverTaken = CopyJpegInto(pinned + name, work.Photos(), name) && leftOverTaken;
+      CopyJpegInto(pinned + name, work.LeftOver(), name);
     }
   }
   // The entry name of each photo the walk copied, with the file it came from: a second photo
   // whose name reads the same in the archive gets no picture rather than replacing the first.
   std::map<std::string, std::string> entrySources;
-  std::set<std::string> walkCopies;
 
   // The document is deflated (at level 9, on every processor) as it is written, into a working
   // file that goes into the archive as it is: the text itself is never held or stored whole.
@@ -239,10 +295,7 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
                         !SameNameIgnoringCase(kmz.PicName, documentEntry) &&
                         (taken == entrySources.end() || taken->second == source) &&
                         CopyPhotoPictureInto(source, work.Photos(), kmz.PicName);
-          if (kmz.withPic) {
-            entrySources.emplace(entry, source);
-            walkCopies.insert(kmz.PicName);
-          }
+          if (kmz.withPic) entrySources.emplace(entry, source);
           kmz.AddPlacemark();
         }
       } catch (const GeolarkError&) {
@@ -254,8 +307,9 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
     }
     kmz.EndStream();
     deflater.Finish();
-    PackArchive(KMZFolder + KMZFileName, deflatedFile, deflater, documentEntry, work, walkCopies);
-    if (leftOverTaken) RemoveLeftOver(leftOver);
+    const auto packed =
+        PackArchive(KMZFolder + KMZFileName, deflatedFile, deflater, documentEntry, work);
+    KMZLeftOverNote = SettleLeftOver(leftOver, packed);
   } catch (...) {
     failure = std::current_exception();
   }

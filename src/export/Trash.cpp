@@ -75,12 +75,26 @@ bool Trash(const fs::path& item) {
     const std::string text =
         "[Trash Info]\nPath=" + EncodePath(absolute.string()) + "\nDeletionDate=" + date + "\n";
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    if (::close(fd) != 0 || !written ||
-        ::rename(absolute.c_str(), (trash / "files" / name).c_str()) != 0) {
+    const fs::path target = trash / "files" / name;
+    if (::close(fd) != 0 || !written) {
       ::unlink(info.c_str());
       return false;
     }
-    return true;
+    if (::rename(absolute.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV) {
+      ::unlink(info.c_str());
+      return false;
+    }
+    // Another file system: a whole copy goes into the trash first, then the item is removed.
+    fs::copy(absolute, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+      std::error_code ignored;
+      fs::remove_all(target, ignored);
+      ::unlink(info.c_str());
+      return false;
+    }
+    fs::remove_all(absolute, ec);
+    return !ec;
   }
   return false;
 }
@@ -90,9 +104,7 @@ bool Trash(const fs::path& item) {
 bool MoveToTrash(const std::string& path) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return true;
-  if (Trash(path)) return true;
-  fs::remove_all(path, ec);
-  return !ec;
+  return Trash(path);
 }
 
 }  // namespace geolark

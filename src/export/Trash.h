@@ -7,9 +7,9 @@
 
 namespace geolark {
 
-// Moves the file or folder `path` to the trash. When no trash can be had (no home folder, another
-// file system than the trash's), the item is deleted instead. Returns false only when the item
-// could be neither trashed nor deleted; nothing is reported.
+// Moves the file or folder `path` to the trash; an item on another file system than the trash is
+// copied into it and then removed. Never deletes an item that is not in the trash: false, with
+// the item left as it was, when no trash can be had or the move fails. True for a missing item.
 bool MoveToTrash(const std::string& path);
 
 }  // namespace geolark

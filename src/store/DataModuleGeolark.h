@@ -157,13 +157,16 @@ class TdmGeolark {
   // folder with its trailing separator), with the document documentName + ".kml" and the photos
   // of its placemarks (bare FILENAMEs of regular JPEG files), made in a private working folder
   // that is removed afterwards. A folder "~" + documentName left by an earlier run is packed too
-  // and then goes to the desktop trash, when it is a real folder of regular files only. The
+  // and then goes to the desktop trash (never deleted outright), when it is a real folder of
+  // regular files only and every one of them is in the archive; otherwise it stays and
+  // KMZLeftOverNote says why and which files (empty when there is nothing to say). The
   // archive is written completely or not at all; its errors and those of the document throw
   // GeolarkError. KMZProgress (1 + records handled; the caller sets
   // it to 1 first) may be read from another thread while the conversion runs.
   void ExportToKMZ(const std::string& documentName);
   std::string KMZFolder;
   std::string KMZFileName;
+  std::string KMZLeftOverNote;
   std::atomic<std::int32_t> KMZProgress{0};
 
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.

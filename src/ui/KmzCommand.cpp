@@ -148,6 +148,11 @@ void TKmzCommand::JvThread2Finish() {
   const QString archive =
       QFile::decodeName(QByteArray::fromStdString(dm.KMZFolder + dm.KMZFileName));
   if (OpenUrl && QFileInfo(archive).isFile()) OpenUrl(QUrl::fromLocalFile(archive));
+  // A left-over photo folder that had to stay is named with the files that kept it.
+  if (!dm.KMZLeftOverNote.empty()) {
+    main_.Dialogs().ShowMessage(&main_, QStringLiteral("Convert to KMZ"),
+                                QString::fromStdString(dm.KMZLeftOverNote));
+  }
 }
 
 void TKmzCommand::WaitForEnd() {

@@ -133,9 +133,121 @@ TEST(ExportToKmz, PointsOfInterestAndALeftOverPhotoFolder) {
   const std::string listing = test::Run("unzip -v '" + (dir / "out.kmz") + "'");
   EXPECT_NE(listing.find("Stored"), std::string::npos);
   EXPECT_EQ(listing.find("id_rsa"), std::string::npos) << listing;
-  // The left-over folder held a file that is not a photo: it stays where it was.
+  // The left-over folder held a file that is not a photo: it stays where it was, and the note
+  // says which file kept it.
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"out.kmz", "secret", "~Geolark GPS Application Software"}));
+  EXPECT_NE(dm.KMZLeftOverNote.find("\"id_rsa\""), std::string::npos) << dm.KMZLeftOverNote;
+}
+
+// The left-over folder goes to the trash only when every file in it is in the archive; otherwise it
+// stays whole and the note names the files that kept it.
+TEST(ExportToKmz, ALeftOverFolderGoesOnlyWhenAllOfItIsPacked) {
+  const std::string kLeft = "~Geolark GPS Application Software";
+  const std::string jpeg = "\xFF\xD8 the log's photo";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    std::string trash;              // "" the test's trash, "none" a trash that cannot be made
+    std::vector<std::string> kept;  // named in the note; empty: the folder went to the trash
+  };
+  const Case cases[] = {
+      {"all packed",
+       {{"a.jpg",
+         "\xFF\xD8"
+         "a"},
+        {"b.jpg",
+         "\xFF\xD8"
+         "b"}},
+       "",
+       {}},
+      {"the log's photo takes its name",
+       {{"IMG_7.JPG", "\xFF\xD8 older"},
+        {"a.jpg",
+         "\xFF\xD8"
+         "a"}},
+       "",
+       {"IMG_7.JPG"}},
+      {"the same photo under the log's name", {{"IMG_7.JPG", jpeg}}, "", {}},
+      // Both names read "\xC3\xBF.jpg" in the archive: the second finds its entry taken.
+      {"two names that read the same",
+       {{"\xC3\xBF.jpg",
+         "\xFF\xD8"
+         "1"},
+        {"\xFF.jpg",
+         "\xFF\xD8"
+         "2"}},
+       "",
+       {"\xFF.jpg"}},
+      {"not a photo", {{"notes.txt", "text"}}, "", {"notes.txt"}},
+      {"no trash",
+       {{"a.jpg",
+         "\xFF\xD8"
+         "a"}},
+       "none",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TempDir photos;
+    TempDir trash;
+    test::WriteText(photos / "IMG_7.JPG", jpeg);
+    test::fs::create_directory(dir / kLeft);
+    for (const auto& [name, bytes] : c.files) test::WriteText(dir / (kLeft + "/" + name), bytes);
+    TdmGeolark dm;
+    test::LoadNavText(dm, test::NumberedNav(3, 2, photos.path().string()));
+    Convert(dm, dir, c.trash == "none" ? "/dev/null/no-trash" : trash.path().string());
+    const bool stays = !c.kept.empty() || c.trash == "none";
+    EXPECT_EQ(test::fs::exists(dir / kLeft), stays);
+    if (stays) {
+      // Nothing of it is lost, and the note says why it stayed.
+      for (const auto& [name, bytes] : c.files)
+        EXPECT_EQ(test::ReadText(dir / (kLeft + "/" + name)), bytes);
+      EXPECT_NE(dm.KMZLeftOverNote.find(dir / kLeft), std::string::npos) << dm.KMZLeftOverNote;
+      for (const auto& name : c.kept) {
+        EXPECT_NE(dm.KMZLeftOverNote.find("\"" + name + "\""), std::string::npos)
+            << dm.KMZLeftOverNote;
+      }
+    } else {
+      EXPECT_EQ(dm.KMZLeftOverNote, "");
+      for (const auto& [name, bytes] : c.files) {
+        EXPECT_EQ(test::ReadText(trash / ("Trash/files/" + kLeft + "/" + name)), bytes);
+      }
+    }
+    // The log's own photo is the one packed under its name.
+    EXPECT_EQ(ArchiveEntry(dir / "out.kmz", "IMG_7.JPG"), jpeg);
+  }
+}
+
+// A trash on another file system receives a copy before the folder goes.
+TEST(ExportToKmz, ALeftOverFolderGoesToATrashOnAnotherFileSystem) {
+  TempDir dir;
+  char pattern[] = "/dev/shm/geolark-trash-XXXXXX";
+  if (!::mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm";
+  const std::string trash = pattern;
+  struct stat a {
+  }, b{};
+  ::stat(dir.path().c_str(), &a);
+  ::stat(trash.c_str(), &b);
+  if (a.st_dev == b.st_dev) {
+    test::fs::remove_all(trash);
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  test::fs::create_directory(dir / "~Geolark GPS Application Software");
+  test::WriteText(dir / "~Geolark GPS Application Software/a.jpg",
+                  "\xFF\xD8"
+                  "a");
+  TdmGeolark dm;
+  test::LoadNavText(dm, test::NumberedNav(3));
+  Convert(dm, dir, trash);
+  EXPECT_EQ(dm.KMZLeftOverNote, "");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
+  EXPECT_EQ(test::ReadText(trash + "/Trash/files/~Geolark GPS Application Software/a.jpg"),
+            "\xFF\xD8"
+            "a");
+  EXPECT_TRUE(test::fs::exists(trash + "/Trash/info/~Geolark GPS Application Software.trashinfo"));
+  test::fs::remove_all(trash);
 }
 
 TEST(ExportToKmz, ArchiveFailuresReachTheCallerAndLeaveTheEarlierArchive) {
