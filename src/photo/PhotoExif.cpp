@@ -284,4 +284,17 @@ std::string_view ExifThumbnail(std::string_view head) {
   return thumb;
 }
 
+int ExifOrientation(std::string_view head) {
+  const JpegLayout layout = WalkJpeg(head);
+  if (layout.exifBegin == std::string_view::npos || layout.exifEnd > head.size()) return 1;
+  const std::string_view tiff =
+      head.substr(layout.exifBegin + 10, layout.exifEnd - layout.exifBegin - 10);
+  const TiffReader reader(tiff);
+  if (!reader.Valid()) return 1;
+  const std::uint32_t ifd0 = reader.U32(4);
+  if (ifd0 < 8 || ifd0 >= tiff.size()) return 1;
+  const auto orientation = reader.Entry(ifd0, 0x0112);
+  return orientation && *orientation >= 1 && *orientation <= 8 ? static_cast<int>(*orientation) : 1;
+}
+
 }  // namespace geolark

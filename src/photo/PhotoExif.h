@@ -60,6 +60,10 @@ std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsP
 // beginning of the file: the EXIF segment stands before the image data, within its first 128 KiB.
 std::string_view ExifThumbnail(std::string_view head);
 
+// The EXIF Orientation (IFD0 tag 0x0112, 1..8) of the JPEG that `head` begins; 1 (upright) when
+// there is none or it is out of range.
+int ExifOrientation(std::string_view head);
+
 // A GPS RATIONAL for an unsigned value: the denominator starts at 1000000 and is divided by ten
 // while value × denominator exceeds 2147483640; the numerator is value × denominator rounded to
 // the nearest integer, halves to even.

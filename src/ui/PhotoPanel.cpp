@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "export/ExportTexts.h"
 #include "photo/PhotoExif.h"
@@ -18,6 +18,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Icons.h"
 #include "ui/LogGrid.h"
+#include "ui/PhotoPicture.h"
 #include "ui/ThumbnailView.h"
 #include "ui/Translations.h"
 #include "ui/mainForm.h"
@@ -43,6 +44,7 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
     auto* l = new QLabel(QString::fromLatin1(caption), sPanel5);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setTextFormat(Qt::PlainText);  // shows a photo's tags as they are
     MarkKind(l, TextKind::Label);
     return l;
   };
@@ -159,15 +161,10 @@ void TPhotoPanel::ClearLabels() {
 }
 
 void TPhotoPanel::ShowPreview(const QString& file) {
-  QImageReader reader(file);
-  reader.setAutoTransform(true);
-  // The picture fills the preview, enlarged or reduced, its proportions kept.
+  // The picture fills the preview, enlarged or reduced, its proportions kept; a file that is no
+  // JPEG (or one that would cost too much to decode) leaves the preview empty.
   const QSize box = ImageEnView1->size();
-  const QSize size = reader.size();
-  if (size.isValid() && (size.width() > box.width() || size.height() > box.height())) {
-    reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
-  }
-  QImage image = reader.read();
+  QImage image = ReadPhotoPicture(file, box, false).image;
   if (image.isNull()) {
     ImageEnView1->clear();
     previewFile_.clear();
@@ -195,8 +192,25 @@ void TPhotoPanel::ButtonOpenPhotoClick() {
   if (file.isEmpty()) return;
   ImageEnMView1->Clear();
   ImageEnMView1->FillFromFolder(QFileInfo(file).absolutePath());
+  if (const QStringList skipped = ImageEnMView1->SkippedNames(); !skipped.isEmpty()) {
+    // Names this program cannot open by are said, not dropped without a word.
+    const qsizetype shown = std::min<qsizetype>(skipped.size(), 10);
+    main_.Dialogs().ShowMessage(
+        &main_, QStringLiteral("Open Photo folder"),
+        QStringLiteral("%1 photo(s) in %2 have names that are not valid UTF-8 and are left out "
+                       "(rename them to use them):\n%3%4")
+            .arg(skipped.size())
+            .arg(QFileInfo(file).absolutePath(), skipped.mid(0, shown).join('\n'),
+                 skipped.size() > shown ? QStringLiteral("\n...") : QString()));
+  }
   if (ImageEnMView1->ImageCount() > 0) {
-    ImageEnMView1->SetSelectedImage(0);
+    // The picked photo is the selected and current thumbnail (thumbnail 0 when it is not
+    // listed), shown in the middle of the view.
+    const int picked = static_cast<int>(
+        ImageEnMView1->Model()->Files().indexOf(QFileInfo(file).absoluteFilePath()));
+    ImageEnMView1->SetSelectedImage(std::max(picked, 0));
+    ImageEnMView1->CenterSelected();
+    ImageEnMView1->setFocus(Qt::OtherFocusReason);
     ShowPreview(file);
     LabelPhotoDatetime->setText(QStringLiteral("Date Time: "));
     LabelLongitude->setText(QStringLiteral("Longitude: "));

@@ -3,30 +3,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 
-#include "photo/PhotoExif.h"
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "ui/PhotoPicture.h"
 
 namespace geolark {
 
 namespace {
 
-constexpr int kBorder = 2;            // around each thumbnail
-constexpr int kSelected = 3;          // the red frame of the selected one
-constexpr int kBatch = 8;             // thumbnails decoded by one task
-constexpr qint64 kHead = 128 * 1024;  // where the EXIF segment of a photo stands
-
-QSize Fitted(QSize size) {
-  if (size.isEmpty()) return size;
-  return size.scaled(TThumbnailModel::kThumbSize, TThumbnailModel::kThumbSize, Qt::KeepAspectRatio)
-      .expandedTo(QSize(1, 1));
-}
+constexpr int kBorder = 2;    // around each thumbnail
+constexpr int kSelected = 3;  // the red frame of the selected one
 
 class ThumbnailDelegate final : public QStyledItemDelegate {
  public:
@@ -81,17 +77,34 @@ class ThumbnailDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
+struct TThumbnailModel::Relay {
+  QMutex mutex;
+  TThumbnailModel* model = nullptr;
+};
+
+namespace {
+
+// Decodes run here. The pool is never destroyed, so that ending the program never waits for a
+// decode that hangs (a file on a network folder that stopped answering).
+QThreadPool* DecodePool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(2);
+    return p;
+  }();
+  return pool;
+}
+
+}  // namespace
+
 TThumbnailModel::TThumbnailModel(QObject* parent)
-    : QAbstractListModel(parent),
-      generation_(std::make_shared<std::atomic<int>>(0)),
-      pool_(new QThreadPool(this)) {
-  pool_->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    : QAbstractListModel(parent), relay_(std::make_shared<Relay>()) {
+  relay_->model = this;
 }
 
 TThumbnailModel::~TThumbnailModel() {
-  ++*generation_;
-  pool_->clear();
-  pool_->waitForDone();
+  QMutexLocker lock(&relay_->mutex);
+  relay_->model = nullptr;
 }
 
 int TThumbnailModel::rowCount(const QModelIndex& parent) const {
@@ -100,85 +113,95 @@ int TThumbnailModel::rowCount(const QModelIndex& parent) const {
 
 QVariant TThumbnailModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= files_.size()) return {};
-  const auto row = static_cast<std::size_t>(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
       return QFileInfo(files_[index.row()]).fileName();
-    case Qt::DecorationRole:
-      return images_[row];
+    case Qt::DecorationRole: {
+      const auto it = cache_.find(index.row());
+      if (it == cache_.end()) {
+        Request(index.row());
+        return QImage();
+      }
+      order_.splice(order_.begin(), order_, it->second.second);
+      return it->second.first;
+    }
     default:
       return {};
   }
 }
 
 QImage TThumbnailModel::DecodeThumbnail(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray head = file.read(kHead);
-  // The small picture a camera stores in the EXIF segment decodes in a fraction of the time of
-  // the photo itself.
-  const std::string_view thumb =
-      ExifThumbnail(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
-  if (!thumb.empty()) {
-    QImage image;
-    if (image.loadFromData(reinterpret_cast<const uchar*>(thumb.data()),
-                           static_cast<int>(thumb.size()), "JPEG")) {
-      return image.size().width() > kThumbSize || image.size().height() > kThumbSize
-                 ? image.scaled(Fitted(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                 : image;
-    }
-  }
-  file.seek(0);
-  QImageReader reader(&file);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  // JPEG decodes straight to a reduced size, which is far quicker than the whole picture.
-  if (size.isValid()) reader.setScaledSize(Fitted(size));
-  QImage image = reader.read();
-  if (!image.isNull() && (image.width() > kThumbSize || image.height() > kThumbSize)) {
-    image = image.scaled(Fitted(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  return image;
+  return ReadPhotoPicture(path, QSize(kThumbSize, kThumbSize), true).image;
 }
 
 void TThumbnailModel::SetFiles(const QStringList& files) {
-  const int generation = ++*generation_;
-  pool_->clear();
   beginResetModel();
+  ++generation_;
   files_ = files;
-  images_.assign(static_cast<std::size_t>(files.size()), QImage());
   decoded_ = 0;
+  decodedRows_.clear();
+  order_.clear();
+  cache_.clear();
+  queue_.clear();
+  asked_.clear();
   endResetModel();
-  auto current = generation_;
-  QPointer<TThumbnailModel> self(this);
-  for (int first = 0; first < files.size(); first += kBatch) {
-    const QStringList batch = files.mid(first, kBatch);
-    pool_->start([self, current, generation, first, batch] {
-      for (int i = 0; i < batch.size(); ++i) {
-        if (current->load() != generation) return;
-        const QImage image = DecodeThumbnail(batch[i]);
-        if (current->load() != generation) return;
-        // QImage is shared safely between threads; the model takes it on the main thread.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, index = first + i, image] {
-              if (self) self->Deliver(generation, index, image);
-            },
-            Qt::QueuedConnection);
-      }
+}
+
+void TThumbnailModel::Request(int row) const {
+  if (row < 0 || row >= files_.size() || cache_.count(row) || asked_.count(row)) return;
+  asked_.insert(row);
+  queue_.push_back(row);
+  Pump();
+}
+
+void TThumbnailModel::Pump() const {
+  constexpr int kRunning = 2;
+  while (running_ < kRunning && !queue_.empty()) {
+    const int row = queue_.back();
+    queue_.pop_back();
+    if (Wanted && !Wanted(row)) {
+      asked_.erase(row);  // asked for again when it comes into view
+      continue;
+    }
+    ++running_;
+    const QString path = files_[row];
+    const int generation = generation_;
+    DecodePool()->start([relay = relay_, path, generation, row] {
+      QImage image = DecodeThumbnail(path);
+      if (image.isNull()) image = PicturePlaceholder(kThumbSize);
+      QMutexLocker lock(&relay->mutex);
+      if (!relay->model) return;
+      TThumbnailModel* model = relay->model;
+      // Posted while the model cannot go away; a model deleted before the call drops it.
+      QMetaObject::invokeMethod(
+          model, [model, generation, row, image] { model->Deliver(generation, row, image); },
+          Qt::QueuedConnection);
     });
   }
 }
 
-void TThumbnailModel::Deliver(int generation, int index, const QImage& image) {
-  if (generation != generation_->load() || index < 0 || index >= files_.size()) return;
-  images_[static_cast<std::size_t>(index)] = image;
-  ++decoded_;
-  const QModelIndex at = this->index(index);
-  emit dataChanged(at, at, {Qt::DecorationRole});
-  if (ThumbnailReady) ThumbnailReady(index);
+void TThumbnailModel::Remember(int row, const QImage& image) const {
+  order_.push_front(row);
+  cache_[row] = {image, order_.begin()};
+  while (static_cast<int>(cache_.size()) > kCacheSize) {
+    cache_.erase(order_.back());
+    order_.pop_back();
+  }
+}
+
+void TThumbnailModel::Deliver(int generation, int row, const QImage& image) {
+  --running_;
+  if (generation == generation_ && row >= 0 && row < files_.size()) {
+    asked_.erase(row);
+    if (!cache_.count(row)) Remember(row, image);
+    if (decodedRows_.insert(row).second) ++decoded_;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, {Qt::DecorationRole});
+    if (ThumbnailReady) ThumbnailReady(row);
+  }
+  Pump();
 }
 
 TThumbnailView::TThumbnailView(QWidget* parent)
@@ -202,6 +225,10 @@ TThumbnailView::TThumbnailView(QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setStyleSheet(QStringLiteral("QListView { background-color: rgb(240, 251, 255); }"));
+  // Only the thumbnails in view are decoded.
+  model_->Wanted = [this](int row) {
+    return isVisible() && viewport()->rect().intersects(visualRect(model_->index(row)));
+  };
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (syncing_ || !current.isValid()) return;
@@ -214,13 +241,35 @@ void TThumbnailView::Clear() {
 }
 
 void TThumbnailView::FillFromFolder(const QString& folder) {
-  QStringList patterns;
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-    patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+  skipped_.clear();
+  QStringList names;
+  const QByteArray local = QFile::encodeName(folder);
+  if (DIR* dir = ::opendir(local.constData())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArray raw(entry->d_name);
+      if (raw == "." || raw == "..") continue;
+      QStringDecoder utf8(QStringDecoder::Utf8);
+      const QString name = utf8.decode(raw);
+      if (!IsPhotoFileName(name)) continue;
+      if (utf8.hasError()) {
+        // This name has no form the rest of the program can open it by.
+        skipped_ << name;
+        continue;
+      }
+      // Regular files only (a link is followed): a FIFO or device named like a photo is none.
+      struct stat st {};
+      if (::stat((local + '/' + raw).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      names << name;
+    }
+    ::closedir(dir);
   }
+  const auto byName = [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  };
+  std::sort(names.begin(), names.end(), byName);
+  std::sort(skipped_.begin(), skipped_.end(), byName);
   const QDir dir(folder);
-  const QStringList names =
-      dir.entryList(patterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
   QStringList files;
   files.reserve(names.size());
   for (const QString& name : names) files << dir.filePath(name);

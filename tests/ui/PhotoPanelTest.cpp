@@ -141,12 +141,13 @@ void PhotoPanelTest::openFolderFillsTheThumbnails() {
 
   f.dialogs.files.push_back(photos.filePath("b.jpg"));
   p.ButtonOpenPhoto->click();
-  QCOMPARE(p.ImageEnMView1->ImageCount(), 3);
+  // Only the photos the panel reads (JPEG) are listed.
+  QCOMPARE(p.ImageEnMView1->ImageCount(), 2);
   QCOMPARE(p.ImageEnMView1->ImageFileName(0), photos.filePath("A.JPG"));
   QCOMPARE(p.ImageEnMView1->ImageFileName(1), photos.filePath("b.jpg"));
-  QCOMPARE(p.ImageEnMView1->ImageFileName(2), photos.filePath("c.png"));
-  QCOMPARE(p.ImageEnMView1->ImageFileName(3), QString());
-  QCOMPARE(p.ImageEnMView1->SelectedImage(), 0);
+  QCOMPARE(p.ImageEnMView1->ImageFileName(2), QString());
+  // The picked photo's thumbnail is the selected one.
+  QCOMPARE(p.ImageEnMView1->SelectedImage(), 1);
   // The preview shows the file picked in the dialog, not thumbnail 0.
   QCOMPARE(p.PreviewFile(), photos.filePath("b.jpg"));
   QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: "));
@@ -158,10 +159,10 @@ void PhotoPanelTest::openFolderFillsTheThumbnails() {
 
   // Out-of-range selections are ignored; Cancel keeps the thumbnails.
   p.ImageEnMView1->SetSelectedImage(7);
-  QCOMPARE(p.ImageEnMView1->SelectedImage(), 0);
+  QCOMPARE(p.ImageEnMView1->SelectedImage(), 1);
   f.dialogs.files.push_back("");
   p.ButtonOpenPhoto->click();
-  QCOMPARE(p.ImageEnMView1->ImageCount(), 3);
+  QCOMPARE(p.ImageEnMView1->ImageCount(), 2);
   QCOMPARE(p.LabelLatitude->text(), QString());
 }
 
