@@ -8,9 +8,14 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "store/SafeFile.h"
 #include "store/TextForms.h"
@@ -33,15 +38,21 @@ std::string LineError(const std::string& fileName, std::size_t line, const char*
   return "Cannot load \"" + fileName + "\": line " + std::to_string(line) + " " + what + ".";
 }
 
+// A line that stops the load: its number (within the text parsed) and the cause.
+struct LineFailure {
+  std::size_t line;
+  const char* what;
+};
+
 class NavParser {
  public:
-  NavParser(LogData& data, const std::string& fileName) : data_(data), fileName_(fileName) {}
+  explicit NavParser(LogData& data) : data_(data) {}
 
   // One logical line without its terminator; `line` is the number of its first physical line.
   void ParseLine(std::string_view text, std::size_t line) {
     if (text.empty()) return;
     if (text.size() > kMaxNavLineLength) {
-      throw GeolarkError(LineError(fileName_, line, "is longer than 16382 characters"));
+      throw LineFailure{line, "is longer than 16382 characters"};
     }
     std::array<std::string_view, kFieldCount> columns{};
     std::size_t count = 0;
@@ -62,7 +73,7 @@ class NavParser {
       }
     }
     if (count > kMaxNavColumns) {
-      throw GeolarkError(LineError(fileName_, line, "has more than 120 columns"));
+      throw LineFailure{line, "has more than 120 columns"};
     }
     data_.records.push_back(MakeRecord(columns));
   }
@@ -100,12 +111,12 @@ class NavParser {
   }
 
   LogData& data_;
-  const std::string& fileName_;
 };
 
 // Splits nav text into logical lines: CR LF, lone LF or lone CR end a line outside quoted sections.
+// Returns the number the next line would have: 1 + the line ends in the text.
 template <typename Sink>
-void SplitLines(std::string_view content, Sink&& sink) {
+std::size_t SplitLines(std::string_view content, Sink&& sink) {
   std::size_t line = 1;
   std::size_t start = 0;
   std::size_t startLine = 1;
@@ -147,6 +158,7 @@ void SplitLines(std::string_view content, Sink&& sink) {
     while (!last.empty() && (last.back() == '\r' || last.back() == '\n')) last.remove_suffix(1);
     sink(last, startLine);
   }
+  return line;
 }
 
 }  // namespace
@@ -258,16 +270,133 @@ std::size_t CountFilledLines(std::string_view content) {
 
 }  // namespace
 
-LogData ParseNav(std::string_view content, const std::string& fileName) {
+namespace {
+
+// Parses `content` into `data`, with room for `records` records (counted when 0); returns the
+// number of the line after it.
+std::size_t ParsePart(std::string_view content, LogData& data, std::size_t records) {
+  data.records.reserve(records > 0 ? records : CountFilledLines(content));
+  NavParser parser(data);
+  return SplitLines(
+      content, [&](std::string_view line, std::size_t number) { parser.ParseLine(line, number); });
+}
+
+// Where a second part may begin: just after the first line end at or beyond the middle that lies
+// outside quoted sections (the quoted state there is the parity of the quotes before it). 0 when
+// there is none.
+std::size_t SplitPoint(std::string_view content) {
+  const std::size_t n = content.size();
+  const std::size_t middle = n / 2;
+  bool quoted = false;
+  for (const char *p = content.data(), *end = content.data() + middle;;) {
+    p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+    if (!p) break;
+    quoted = !quoted;
+    ++p;
+  }
+  for (std::size_t i = middle; i < n; ++i) {
+    const char c = content[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if ((c == '\r' || c == '\n') && !quoted) {
+      std::size_t split = i + 1;
+      if (c == '\r' && split < n && content[split] == '\n') ++split;
+      return split < n ? split : 0;
+    }
+  }
+  return 0;
+}
+
+// A file of this size or more is parsed in two parts at once.
+constexpr std::size_t kPartsFrom = std::size_t{2} << 20;
+
+int PartsFor(std::size_t bytes) {
+  return bytes >= kPartsFrom && std::thread::hardware_concurrency() > 1 ? 2 : 1;
+}
+
+// The records of the text's parts, in file order: the first part's, then the second's (empty
+// when the text was parsed whole). The first part has room reserved for the second's records.
+std::pair<LogData, LogData> ParseParts(std::string_view content, const std::string& fileName,
+                                       int parts) {
   // A UTF-8 byte-order mark before the first line is no part of the first date-time.
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
-  LogData data;
-  // Reserving for the records found avoids growing a large vector twice.
-  data.records.reserve(CountFilledLines(content));
-  NavParser parser(data, fileName);
-  SplitLines(content,
-             [&](std::string_view line, std::size_t number) { parser.ParseLine(line, number); });
+  std::pair<LogData, LogData> result;
+  LogData& first = result.first;
+  LogData& second = result.second;
+  const std::size_t split = parts > 1 ? SplitPoint(content) : 0;
+  if (split == 0) {
+    try {
+      ParsePart(content, first, 0);
+    } catch (const LineFailure& f) {
+      throw GeolarkError(LineError(fileName, f.line, f.what));
+    }
+    return result;
+  }
+  // The second part on a thread of its own. Its lines are numbered after the first part's, and
+  // a failure of the first part is the one reported.
+  const std::string_view head = content.substr(0, split);
+  const std::string_view tail = content.substr(split);
+  std::promise<std::size_t> tailCount;
+  std::future<std::size_t> tailCounted = tailCount.get_future();
+  std::optional<LineFailure> secondFailure;
+  std::exception_ptr secondError;
+  std::thread worker([&] {
+    try {
+      const std::size_t count = CountFilledLines(tail);
+      tailCount.set_value(count);
+      ParsePart(tail, second, count);
+    } catch (const LineFailure& f) {
+      secondFailure = f;
+    } catch (...) {
+      secondError = std::current_exception();
+    }
+  });
+  std::optional<LineFailure> firstFailure;
+  std::exception_ptr firstError;
+  std::size_t nextLine = 1;
+  try {
+    const std::size_t count = CountFilledLines(head);
+    nextLine = ParsePart(head, first, count + tailCounted.get());
+  } catch (const LineFailure& f) {
+    firstFailure = f;
+  } catch (...) {
+    firstError = std::current_exception();
+  }
+  worker.join();
+  if (firstError) std::rethrow_exception(firstError);
+  if (firstFailure) throw GeolarkError(LineError(fileName, firstFailure->line, firstFailure->what));
+  if (secondError) std::rethrow_exception(secondError);
+  if (secondFailure) {
+    throw GeolarkError(
+        LineError(fileName, secondFailure->line + nextLine - 1, secondFailure->what));
+  }
+  return result;
+}
+
+// Appends the second part's records (and their texts) to the first's.
+LogData JoinParts(std::pair<LogData, LogData>&& parts) {
+  LogData data = std::move(parts.first);
+  LogData& second = parts.second;
+  if (second.texts.size() > 1) {
+    const auto offset = static_cast<std::uint32_t>(data.texts.size() - 1);
+    for (LogRecord& r : second.records) {
+      if (r.texts != 0) r.texts += offset;
+    }
+    data.texts.insert(data.texts.end(), std::make_move_iterator(second.texts.begin() + 1),
+                      std::make_move_iterator(second.texts.end()));
+  }
+  data.records.insert(data.records.end(), second.records.begin(), second.records.end());
   return data;
+}
+
+}  // namespace
+
+LogData ParseNav(std::string_view content, const std::string& fileName) {
+  return ParseNavInParts(content, fileName, PartsFor(content.size()));
+}
+
+LogData ParseNavInParts(std::string_view content, const std::string& fileName, int parts) {
+  return JoinParts(ParseParts(content, fileName, parts));
 }
 
 LogData ReadNavFile(const std::string& fileName) {
@@ -295,7 +424,10 @@ LogData ReadNavFile(const std::string& fileName) {
       }
       content.append(chunk, static_cast<std::size_t>(got));
     }
-    return ParseNav(content, fileName);
+    auto parts = ParseParts(content, fileName, PartsFor(content.size()));
+    // The text goes before the parts are joined: the two never take memory at once.
+    std::string().swap(content);
+    return JoinParts(std::move(parts));
   } catch (const std::bad_alloc&) {
     throw GeolarkError("Cannot load \"" + fileName +
                        "\": there is not enough memory for a log of this size.");

@@ -29,6 +29,8 @@ inline constexpr std::size_t kMaxNavLineLength = 16382;
 // Throws GeolarkError naming the file and line for a line of more than 120 columns or more than
 // 16382 characters.
 LogData ParseNav(std::string_view content, const std::string& fileName);
+// The same, parsed in up to `parts` parts at once (a large file's two halves): the same result.
+LogData ParseNavInParts(std::string_view content, const std::string& fileName, int parts);
 
 // Reads a nav file. A file that does not exist gives an empty log (no error); a file that cannot
 // be read to its end throws GeolarkError.

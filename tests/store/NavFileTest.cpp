@@ -123,6 +123,49 @@ TEST(NavReader, LimitsStopTheLoadNamingFileAndLine) {
   }
 }
 
+// A large file is parsed in two parts at once; the split must never change a record, its texts,
+// the order, or the line an error names. Each text puts something awkward at its middle.
+TEST(NavReader, TwoPartsReadAsOne) {
+  const std::string line = "2008/05/17 14:03:09,121.5,E,25.1,N,12,35.2,1,3\r\n";
+  const std::string photo = "2008/05/17 14:03:10,1,E,2,N,3,4,1,0,/p,IMG_1.JPG,r\r\n";
+  const std::string quoted = "2008/05/17 14:03:11,1,W,2,S,3,4,2,0,\"a,\r\nb\",\"x\"\"y\"\n";
+  const auto many = [](const std::string& l, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += l;
+    return out;
+  };
+  const std::string cases[] = {
+      many(line, 20),
+      many(photo, 7) + many(line, 6) + quoted + many(photo, 9),
+      many(quoted, 12),                                             // line ends inside quotes
+      many(line, 10) + "\r" + many("2008/05/17 14:03:12,9\r", 10),  // lone CRs
+      many(line, 10) + "\"" + many(line, 10),                       // a quote left open
+      "\xEF\xBB\xBF" + many(line, 3) + "\n\n\n" + many(photo, 3),
+      many(line, 5) + "2008/05/17 14:03:13",  // no line end at the end
+  };
+  for (const std::string& text : cases) {
+    const LogData whole = ParseNavInParts(text, "t.nav", 1);
+    const LogData parts = ParseNavInParts(text, "t.nav", 2);
+    ASSERT_EQ(parts.records.size(), whole.records.size()) << text;
+    for (std::size_t i = 0; i < whole.records.size(); ++i) {
+      EXPECT_EQ(Line(parts, i), Line(whole, i)) << i;
+    }
+  }
+  // A failing line in either half is named by its number in the whole file.
+  const std::string tooWide = "2008/05/17 14:03:09" + many(",1", 120) + "\r\n";
+  for (const int at : {3, 17}) {
+    std::string text = many(line, at) + tooWide + many(line, 20 - at);
+    try {
+      ParseNavInParts(text, "t.nav", 2);
+      ADD_FAILURE() << "no error";
+    } catch (const GeolarkError& e) {
+      EXPECT_NE(std::string(e.what()).find("line " + std::to_string(at + 1) + " "),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 TEST(NavReader, ByteOrderMarkAndBlankLines) {
   // A UTF-8 byte-order mark is no part of the first date-time.
   const auto d = Parse(
