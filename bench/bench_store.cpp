@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(outDir);
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   std::printf("allocator: glibc malloc, GLIBC_TUNABLES=%s\n", tunables ? tunables : "(unset)");
-  std::printf("%9s %9s %9s %9s %9s %7s %11s %11s %11s %11s\n", "points", "MB", "floor s", "load s",
-              "load+flt s", "ratio", "range ms", "journey ms", "all ms", "bytes/rec");
+  std::printf("best of 3 alternating runs; processor time (all threads) beside wall time\n");
+  std::printf("%9s %7s %8s %8s %8s %10s %8s %7s %7s %9s %10s %8s %10s\n", "points", "MB", "floor s",
+              "cpu s", "load s", "load+flt s", "cpu s", "ratio", "cpu", "range ms", "journey ms",
+              "all ms", "bytes/rec");
   for (std::size_t points : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
     const std::string file = outDir + "/log_" + std::to_string(points) + ".nav";
     if (!std::filesystem::exists(file)) bench::GenerateNavFile({points}, file);
@@ -116,16 +118,14 @@ int main(int argc, char** argv) {
     std::size_t sink = 0;
     TdmGeolark dm;
     // Measured alternately with the floor, so that other load on the machine hits both alike.
-    double floor = 1e9, load = 1e9, loadOnly = 1e9;
+    bench::Timing floor, load, loadOnly;
     for (int i = 0; i < 3; ++i) {
-      floor = std::min(floor, Seconds([&] { sink += BareLoad(file); }, 1));
-      loadOnly = std::min(loadOnly, Seconds([&] { dm.LoadNav(file); }, 1));
-      load = std::min(load, Seconds(
-                                [&] {
-                                  dm.LoadNav(file);
-                                  dm.SelectAllModes();
-                                },
-                                1));
+      floor.Add(bench::Time([&] { sink += BareLoad(file); }));
+      loadOnly.Add(bench::Time([&] { dm.LoadNav(file); }));
+      load.Add(bench::Time([&] {
+        dm.LoadNav(file);
+        dm.SelectAllModes();
+      }));
     }
     // A range over the middle third of the log, then one journey, then all modes again.
     const DateTime first = dm.CDSGeolark.OrderedRecord(0).dateTime;
@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     const double oneJourney = Seconds([&] { dm.SelectJourney(mode, journey); }, 5) * 1000;
     const double all = Seconds([&] { dm.SelectAllModes(); }, 5) * 1000;
     const long peak = PeakBytesOfLoad(argv[0], file);
-    std::printf("%9zu %9.1f %9.3f %9.3f %9.3f %7.2f %11.1f %11.1f %11.1f %11.1f\n", points, mb,
-                floor, loadOnly, load, load / floor, range, oneJourney, all,
+    std::printf("%9zu %7.1f %8.3f %8.3f %8.3f %10.3f %8.3f %7.2f %7.2f %9.1f %10.1f %8.1f %10.1f\n",
+                points, mb, floor.wall, floor.cpu, loadOnly.wall, load.wall, load.cpu,
+                load.wall / floor.wall, load.cpu / floor.cpu, range, oneJourney, all,
                 static_cast<double>(peak) / static_cast<double>(points));
     if (sink == 0) return 1;
   }

@@ -126,16 +126,22 @@ int main(int argc, char** argv) {
   }
   if (all) nodes.push_back(all);
   std::vector<double> clicks;
+  std::vector<double> clickCpu;
   for (QTreeWidgetItem* node : nodes) {
-    clicks.push_back(bench::Seconds([&] {
+    const Timing t = Time(1, {}, [&] {
       tree->setCurrentItem(node);
       Draw(w);
-    }));
+    });
+    clicks.push_back(t.wall);
+    clickCpu.push_back(t.cpu);
   }
   if (!clicks.empty()) {
-    std::printf("tree click to a drawn grid: median %.1f ms, worst %.1f ms over %zu nodes\n",
-                Median(clicks) * 1000, *std::max_element(clicks.begin(), clicks.end()) * 1000,
-                clicks.size());
+    std::printf(
+        "tree click to a drawn grid: median %.1f ms, worst %.1f ms over %zu nodes (processor: "
+        "median %.1f ms, worst %.1f ms)\n",
+        Median(clicks) * 1000, *std::max_element(clicks.begin(), clicks.end()) * 1000,
+        clicks.size(), Median(clickCpu) * 1000,
+        *std::max_element(clickCpu.begin(), clickCpu.end()) * 1000);
   }
 
   // Paging through the grid of the whole log.
@@ -160,6 +166,11 @@ int main(int argc, char** argv) {
     tree->setCurrentItem(firstMode);
     Draw(w);
   };
+  // The funnel and POI leave the largest view there is: the whole log ("All").
+  const auto selectAll = [&] {
+    tree->setCurrentItem(all);
+    Draw(w);
+  };
   // The funnel: the middle third of the log's time, speeds 5 to 80.
   const DateTime first = dm.CDSGeolark.OrderedRecord(0).dateTime;
   const DateTime last = dm.CDSGeolark.OrderedRecord(dm.CDSGeolark.TotalCount() - 1).dateTime;
@@ -170,7 +181,7 @@ int main(int argc, char** argv) {
          Time(
              3,
              [&] {
-               selectFirstMode();
+               selectAll();
                filters.DatePickerStart->setDate(from.date());
                filters.TimePickerStart->setTime(from.time());
                filters.DatePickerEnd->setDate(to.date());
@@ -183,7 +194,7 @@ int main(int argc, char** argv) {
                Draw(w);
              }));
   std::printf("  (%zu records in the range)\n", dm.CDSGeolark.RecordCount());
-  Report("POI to a drawn grid", Time(3, selectFirstMode, [&] {
+  Report("POI to a drawn grid", Time(3, selectAll, [&] {
            w.ButtonPOI->click();
            Draw(w);
          }));
