@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
   librsvg2-bin
+  qt6-translations-l10n
 )
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(gpsbabel libimage-exiftool-perl imagemagick unzip chromium gpscorrelate

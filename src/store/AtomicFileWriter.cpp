@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,11 +80,18 @@ void AtomicFileWriter::Discard() noexcept {
 
 void AtomicFileWriter::Fail(const char* what, int error) {
   Discard();
-  throw GeolarkError(std::string(what) + " \"" + fileName_ + "\": " + std::strerror(error) + ".");
+  if (std::string_view(what) == "Cannot create") {
+    throw GeolarkError("ErrorCannotCreate", "Cannot create \"%1\": %2.",
+                       {fileName_, std::strerror(error)});
+  }
+  throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                     {fileName_, std::strerror(error)});
 }
 
 void AtomicFileWriter::Write(std::string_view data) {
-  if (fd_ < 0) throw GeolarkError("Cannot write \"" + fileName_ + "\": the file is closed.");
+  if (fd_ < 0)
+    throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                       {fileName_, "the file is closed"});
   while (!data.empty()) {
     const ssize_t n = ::write(fd_, data.data(), data.size());
     if (n < 0) {
@@ -96,18 +104,22 @@ void AtomicFileWriter::Write(std::string_view data) {
 }
 
 void AtomicFileWriter::Commit() {
-  if (fd_ < 0) throw GeolarkError("Cannot write \"" + fileName_ + "\": the file is closed.");
+  if (fd_ < 0)
+    throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                       {fileName_, "the file is closed"});
   if (syncToDisk_ && ::fsync(fd_) != 0) Fail("Cannot write", errno);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(tempName_.c_str());
-    throw GeolarkError("Cannot write \"" + fileName_ + "\": " + std::strerror(error) + ".");
+    throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                       {fileName_, std::strerror(error)});
   }
   if (::rename(tempName_.c_str(), fileName_.c_str()) != 0) {
     const int error = errno;
     ::unlink(tempName_.c_str());
-    throw GeolarkError("Cannot write \"" + fileName_ + "\": " + std::strerror(error) + ".");
+    throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                       {fileName_, std::strerror(error)});
   }
 }
 

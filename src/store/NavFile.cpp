@@ -34,15 +34,49 @@ std::string_view Strip(std::string_view s) {
   return s;
 }
 
-std::string LineError(const std::string& fileName, std::size_t line, const char* what) {
-  return "Cannot load \"" + fileName + "\": line " + std::to_string(line) + " " + what + ".";
+GeolarkError LineError(const std::string& fileName, std::size_t line, bool tooLong) {
+  if (tooLong) {
+    return GeolarkError("ErrorLineTooLong",
+                        "Cannot load \"%1\": line %2 is longer than 16382 characters.",
+                        {fileName, std::to_string(line)});
+  }
+  return GeolarkError("ErrorTooManyColumns",
+                      "Cannot load \"%1\": line %2 has more than 120 columns.",
+                      {fileName, std::to_string(line)});
 }
 
 // A line that stops the load: its number (within the text parsed) and the cause.
 struct LineFailure {
   std::size_t line;
-  const char* what;
+  bool tooLong;  // else too many columns
 };
+
+}  // namespace
+
+GeolarkError::GeolarkError(const char* key, const char* english, std::vector<std::string> args)
+    : std::runtime_error(FillArguments(english, args)),
+      key_(key),
+      english_(english),
+      args_(std::move(args)) {}
+
+std::string FillArguments(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const auto n = static_cast<std::size_t>(text[i + 1] - '1');
+      if (n < args.size()) {
+        out += args[n];
+        ++i;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+namespace {
 
 class NavParser {
  public:
@@ -52,7 +86,7 @@ class NavParser {
   void ParseLine(std::string_view text, std::size_t line) {
     if (text.empty()) return;
     if (text.size() > kMaxNavLineLength) {
-      throw LineFailure{line, "is longer than 16382 characters"};
+      throw LineFailure{line, true};
     }
     std::array<std::string_view, kFieldCount> columns{};
     std::size_t count = 0;
@@ -73,7 +107,7 @@ class NavParser {
       }
     }
     if (count > kMaxNavColumns) {
-      throw LineFailure{line, "has more than 120 columns"};
+      throw LineFailure{line, false};
     }
     data_.records.push_back(MakeRecord(columns));
   }
@@ -328,7 +362,7 @@ std::pair<LogData, LogData> ParseParts(std::string_view content, const std::stri
     try {
       ParsePart(content, first, 0);
     } catch (const LineFailure& f) {
-      throw GeolarkError(LineError(fileName, f.line, f.what));
+      throw LineError(fileName, f.line, f.tooLong);
     }
     return result;
   }
@@ -364,11 +398,10 @@ std::pair<LogData, LogData> ParseParts(std::string_view content, const std::stri
   }
   worker.join();
   if (firstError) std::rethrow_exception(firstError);
-  if (firstFailure) throw GeolarkError(LineError(fileName, firstFailure->line, firstFailure->what));
+  if (firstFailure) throw LineError(fileName, firstFailure->line, firstFailure->tooLong);
   if (secondError) std::rethrow_exception(secondError);
   if (secondFailure) {
-    throw GeolarkError(
-        LineError(fileName, secondFailure->line + nextLine - 1, secondFailure->what));
+    throw LineError(fileName, secondFailure->line + nextLine - 1, secondFailure->tooLong);
   }
   return result;
 }
@@ -405,7 +438,7 @@ LogData ReadNavFile(const std::string& fileName) {
   const FileHandle file = OpenRegularFile(fileName, cause);
   if (!file) {
     if (errno == ENOENT) return LogData{};
-    throw GeolarkError("Cannot load \"" + fileName + "\": " + cause + ".");
+    throw GeolarkError("ErrorCannotLoad", "Cannot load \"%1\": %2.", {fileName, cause});
   }
   try {
     std::string content;
@@ -419,8 +452,8 @@ LogData ReadNavFile(const std::string& fileName) {
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw GeolarkError("Cannot read \"" + fileName + "\" to its end: " + std::strerror(errno) +
-                           ".");
+        throw GeolarkError("ErrorCannotReadToEnd", "Cannot read \"%1\" to its end: %2.",
+                           {fileName, std::strerror(errno)});
       }
       content.append(chunk, static_cast<std::size_t>(got));
     }
@@ -429,11 +462,13 @@ LogData ReadNavFile(const std::string& fileName) {
     std::string().swap(content);
     return JoinParts(std::move(parts));
   } catch (const std::bad_alloc&) {
-    throw GeolarkError("Cannot load \"" + fileName +
-                       "\": there is not enough memory for a log of this size.");
+    throw GeolarkError("ErrorLogTooLarge",
+                       "Cannot load \"%1\": there is not enough memory for a log of this size.",
+                       {fileName});
   } catch (const std::length_error&) {
-    throw GeolarkError("Cannot load \"" + fileName +
-                       "\": there is not enough memory for a log of this size.");
+    throw GeolarkError("ErrorLogTooLarge",
+                       "Cannot load \"%1\": there is not enough memory for a log of this size.",
+                       {fileName});
   }
 }
 

@@ -20,7 +20,24 @@ struct LogData {
 class GeolarkError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // A message the window shows in the user's language: `key` names it in the language file,
+  // `english` is its text with %1, %2, ... standing for `args` in order; what() is the English
+  // text with the arguments put in.
+  GeolarkError(const char* key, const char* english, std::vector<std::string> args);
+
+  // The key, or nullptr for a message that has none.
+  const char* Key() const { return key_; }
+  const char* English() const { return english_; }
+  const std::vector<std::string>& Args() const { return args_; }
+
+ private:
+  const char* key_ = nullptr;
+  const char* english_ = nullptr;
+  std::vector<std::string> args_;
 };
+
+// `text` with %1, %2, ... (up to %9) replaced by `args` in order; other text stays as it is.
+std::string FillArguments(std::string_view text, const std::vector<std::string>& args);
 
 inline constexpr std::size_t kMaxNavColumns = 120;
 inline constexpr std::size_t kMaxNavLineLength = 16382;

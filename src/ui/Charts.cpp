@@ -7,7 +7,9 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineSeries>
 #include <QMenu>
@@ -18,8 +20,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Settings.h"
+#include "store/DataModuleGeolark.h"
 #include "store/NavFile.h"
 #include "ui/Dialogs.h"
+#include "ui/Translations.h"
 #include "ui/mainForm.h"
 
 namespace geolark {
@@ -94,22 +99,48 @@ QBrush AltitudeBrush() {
   return QBrush(tile);
 }
 
-// Labels of the time axis that fit under a tick: the clock within a day, else the day and the
-// hour, else the date.
-QString TimeAxisFormat(qint64 spanMSecs) {
-  constexpr qint64 kDay = 86400000;
-  if (spanMSecs <= kDay) return QStringLiteral("hh:mm:ss");
-  if (spanMSecs <= 7 * kDay) return QStringLiteral("MM/dd hh:mm");
-  return QStringLiteral("yyyy/MM/dd");
+// "2008/05/17 10:00:00 – 12:00:05", the date written once within a day.
+QString SpanText(qint64 firstMSecs, qint64 lastMSecs) {
+  const QDateTime first = QDateTime::fromMSecsSinceEpoch(firstMSecs, Qt::UTC);
+  const QDateTime last = QDateTime::fromMSecsSinceEpoch(lastMSecs, Qt::UTC);
+  const QString format = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+  return first.toString(format) + QStringLiteral(" \u2013 ") +
+         last.toString(first.date() == last.date() ? QStringLiteral("HH:mm:ss") : format);
+}
+
+QString UnitText(std::string_view unit) {
+  return QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())).trimmed();
+}
+
+QString Number(double value) {
+  return QString::number(value, 'g', 10);
 }
 
 }  // namespace
+
+QString TimeAxisFormat(qint64 spanMSecs) {
+  constexpr qint64 kDay = 86400000;
+  if (spanMSecs <= kDay) return QStringLiteral("HH:mm:ss");
+  if (spanMSecs <= 62 * kDay) return QStringLiteral("yyyy/MM/dd<br>HH:mm");
+  return QStringLiteral("yyyy/MM/dd");
+}
+
+int TimeLabelWidth(const QDateTimeAxis* axis) {
+  const QFontMetrics metrics(axis->labelsFont());
+  int widest = 0;
+  // A date-time with wide digits everywhere; each line of the label on its own.
+  const QString sample = QDateTime(QDate(2008, 10, 28), QTime(20, 58, 58)).toString(axis->format());
+  for (const QString& line : sample.split(QStringLiteral("<br>"))) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  return widest;
+}
 
 TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), main_(main) {
   struct Setup {
     QWidget** panel;
     const char* panelName;
-    const char* accessible;
+    QString accessible;
     QChartView** view;
     const char* chartName;
     const char* title;
@@ -122,16 +153,17 @@ TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), mai
     Axes* axes;
   };
   const Setup setups[] = {
-      {&spnlSpeed, "spnlSpeed", "Speed chart", &ChartSpeed, "ChartSpeed", "Speed", &SeriesSpeed,
-       "SeriesSpeed", &PopupMenu1, "PopupMenu1", &Saveas1, "Saveas1", &speedAxes_},
-      {&spnlAltitude, "spnlAltitude", "Altitude chart", &ChartAltitude, "ChartAltitude", "Altitude",
-       &SeriesAltitude, "SeriesAltitude", &PopupMenu2, "PopupMenu2", &Saveas2, "Saveas2",
-       &altitudeAxes_},
+      {&spnlSpeed, "spnlSpeed", UiText("NameSpeedChart", "Speed chart"), &ChartSpeed, "ChartSpeed",
+       "Speed", &SeriesSpeed, "SeriesSpeed", &PopupMenu1, "PopupMenu1", &Saveas1, "Saveas1",
+       &speedAxes_},
+      {&spnlAltitude, "spnlAltitude", UiText("NameAltitudeChart", "Altitude chart"), &ChartAltitude,
+       "ChartAltitude", "Altitude", &SeriesAltitude, "SeriesAltitude", &PopupMenu2, "PopupMenu2",
+       &Saveas2, "Saveas2", &altitudeAxes_},
   };
   for (const Setup& s : setups) {
     *s.panel = new QWidget(parent);
     (*s.panel)->setObjectName(QString::fromLatin1(s.panelName));
-    (*s.panel)->setAccessibleName(QString::fromLatin1(s.accessible));
+    (*s.panel)->setAccessibleName(s.accessible);
     auto* chart = new QChart();
     chart->setTitle(QString::fromLatin1(s.title));
     chart->legend()->hide();
@@ -152,16 +184,17 @@ TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), mai
     (*s.series)->attachAxis(s.axes->y);
     *s.view = new QChartView(chart, *s.panel);
     (*s.view)->setObjectName(QString::fromLatin1(s.chartName));
-    (*s.view)->setAccessibleName(QString::fromLatin1(s.accessible));
+    (*s.view)->setAccessibleName(s.accessible);
     (*s.view)->setRenderHint(QPainter::Antialiasing, false);
     (*s.view)->setRubberBand(QChartView::NoRubberBand);
     (*s.view)->setContextMenuPolicy(Qt::CustomContextMenu);
+    (*s.view)->installEventFilter(this);
     auto* layout = new QVBoxLayout(*s.panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(*s.view);
     *s.menu = new QMenu(*s.view);
     (*s.menu)->setObjectName(QString::fromLatin1(s.menuName));
-    *s.action = (*s.menu)->addAction(QStringLiteral("Save as..."));
+    *s.action = (*s.menu)->addAction(UiText("MenuSaveAs", "Save as..."));
     (*s.action)->setObjectName(QString::fromLatin1(s.actionName));
     QChartView* view = *s.view;
     QMenu* menu = *s.menu;
@@ -188,6 +221,45 @@ TChartsView::TChartsView(TFrmMain& main, QWidget* parent) : QObject(parent), mai
 void TChartsView::Begin() {
   speed_.clear();
   altitude_.clear();
+  subject_ = SelectionText();
+}
+
+QString TChartsView::SelectionText() const {
+  if (!main_.HasDataModule()) return {};
+  const TdmGeolark& dm = main_.Dm();
+  auto modeName = [&](int mode) {
+    if (mode >= 1 && mode < static_cast<int>(dm.ModeNames.size())) {
+      return QString::fromStdString(dm.ModeNames[static_cast<std::size_t>(mode)]);
+    }
+    return UiText("ChartMode", "mode %1").arg(mode);
+  };
+  if (dm.FilterType == kFilterPoi) return UiText("ChartPointsOfInterest", "points of interest");
+  if (dm.RangeFilterActive || dm.FilterType == kFilterRange) {
+    return UiText("ChartRange", "filtered range");
+  }
+  if (dm.FilterType == kFilterMode) return modeName(dm.FilterMode);
+  if (dm.FilterType == kFilterJourney) {
+    return UiText("ChartJourney", "%1, journey %2")
+        .arg(modeName(dm.FilterMode))
+        .arg(dm.FilterJourney);
+  }
+  return UiText("ChartAllModes", "all modes");
+}
+
+bool TChartsView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == ChartSpeed) FitTimeAxis(speedAxes_.x, ChartSpeed->width());
+    if (watched == ChartAltitude) FitTimeAxis(altitudeAxes_.x, ChartAltitude->width());
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TChartsView::FitTimeAxis(QDateTimeAxis* axis, int chartWidth) {
+  // The plot takes the chart's width less the value axis and the margins; each label gets its
+  // share of it with room to spare.
+  const int plot = std::max(100, chartWidth - 110);
+  const int label = TimeLabelWidth(axis) + 24;
+  axis->setTickCount(std::clamp(plot / label + 1, 2, 9));
 }
 
 void TChartsView::Add(DateTime x, double speed, double altitude) {
@@ -201,14 +273,20 @@ void TChartsView::End() {
 }
 
 void TChartsView::Redraw() {
+  const UnitOfMeasure& unit = UnitOf(main_.HasDataModule() ? main_.Dm().Settings.MesureUnit : -1);
   struct Target {
     const std::vector<QPointF>& points;
+    QChartView* view;
     QAreaSeries* series;
     Axes axes;
     bool fromZero;  // the area goes down to 0, else to the bottom of the axis
+    QString title;
+    QString unit;
   };
-  const Target targets[] = {{speed_, SeriesSpeed, speedAxes_, true},
-                            {altitude_, SeriesAltitude, altitudeAxes_, false}};
+  const Target targets[] = {{speed_, ChartSpeed, SeriesSpeed, speedAxes_, true,
+                             UiText("ChartSpeed", "Speed"), UnitText(unit.speed)},
+                            {altitude_, ChartAltitude, SeriesAltitude, altitudeAxes_, false,
+                             UiText("ChartAltitude", "Altitude"), UnitText(unit.altitude)}};
   for (const Target& t : targets) {
     std::vector<QPointF> drawn = LargestTriangleThreeBuckets(t.points, DrawnPointLimit());
     double low = 0.0, high = 1.0;
@@ -246,6 +324,29 @@ void TChartsView::Redraw() {
     t.axes.x->setFormat(TimeAxisFormat(last - first));
     t.axes.x->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
     t.axes.y->setRange(t.axes.y->min(), t.axes.y->max());
+    FitTimeAxis(t.axes.x, t.view->width());
+
+    // Units on both axes; the title names the selection and the time span charted, so that a
+    // chart of an earlier selection says so.
+    t.axes.x->setTitleText(UiText("ChartTimeAxis", "Date and time"));
+    t.axes.y->setTitleText(t.unit.isEmpty() ? t.title
+                                            : QStringLiteral("%1 (%2)").arg(t.title, t.unit));
+    QString title = t.title;
+    QString description = UiText("ChartEmpty", "%1: no data yet").arg(t.title);
+    if (!t.points.empty()) {
+      const QString span = SpanText(static_cast<qint64>(t.points.front().x()),
+                                    static_cast<qint64>(t.points.back().x()));
+      title = QStringLiteral("%1 \u2014 %2, %3").arg(t.title, subject_, span);
+      const auto [mn, mx] =
+          std::minmax_element(t.points.begin(), t.points.end(),
+                              [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+      description = UiText("ChartDescription", "%1 of %2, %3: %4 points, minimum %5, maximum %6 %7")
+                        .arg(t.title, subject_, span)
+                        .arg(t.points.size())
+                        .arg(Number(mn->y()), Number(mx->y()), t.unit);
+    }
+    t.view->chart()->setTitle(title);
+    t.view->setAccessibleDescription(description.trimmed());
   }
 }
 
@@ -264,8 +365,9 @@ void TChartsView::Saveas2Click() {
 
 void TChartsView::SaveChart(QChartView* chart, const QString& defaultName) {
   int filter = 1;
-  QString file = main_.Dialogs().GetSaveFileName(&main_, QStringLiteral("Save as"), defaultName,
-                                                 {QStringLiteral("*.bmp (*.bmp)")}, &filter, false);
+  QString file =
+      main_.Dialogs().GetSaveFileName(&main_, UiText("CaptionSaveChart", "Save as"), defaultName,
+                                      {QStringLiteral("*.bmp (*.bmp)")}, &filter, false);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".bmp");
   main_.Guard([&] { SaveChartBitmap(chart, file); });

@@ -74,6 +74,13 @@ class TChartsView final : public QObject {
   // GeolarkError naming the file when it cannot be written.
   static void SaveChartBitmap(QChartView* chart, const QString& fileName);
 
+  // What the charts show since the last pass: the selection ("Sport, journey 5") and its time
+  // span; empty before the first pass.
+  const QString& Subject() const { return subject_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Axes {
     QDateTimeAxis* x;
@@ -81,12 +88,23 @@ class TChartsView final : public QObject {
   };
   void SaveChart(QChartView* chart, const QString& defaultName);
   void Redraw();
+  // The selection the view holds now, in words.
+  QString SelectionText() const;
+  // Time labels that fit under their ticks at the chart's present width.
+  static void FitTimeAxis(QDateTimeAxis* axis, int chartWidth);
 
   TFrmMain& main_;
   Axes speedAxes_{};
   Axes altitudeAxes_{};
   std::vector<QPointF> speed_;
   std::vector<QPointF> altitude_;
+  QString subject_;
 };
+
+// The time axis's label format for a span of `spanMSecs`: the clock within a day, the date and
+// the clock (two lines) beyond it, the date alone beyond two months.
+QString TimeAxisFormat(qint64 spanMSecs);
+// The widest line of a time label in that format, in pixels of the axis font.
+int TimeLabelWidth(const QDateTimeAxis* axis);
 
 }  // namespace geolark

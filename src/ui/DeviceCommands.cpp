@@ -1,4 +1,5 @@
 #include "ui/DeviceCommands.h"
+#include "ui/Translations.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -92,6 +93,25 @@ int TDeviceCommands::RunBusy(const QString& text, const std::function<int()>& ca
   return result;
 }
 
+QString DeviceStatusText(int result) {
+  // The library's own texts, each under a key of its result.
+  const std::string english = DeviceResultText(result);
+  switch (result) {
+    case kDeviceBadArgument:
+      return UiText("StatusDeviceBadArgument", english.c_str());
+    case kDevicePortUnusable:
+      return UiText("StatusDevicePortUnusable", english.c_str());
+    case kDeviceNoLogger:
+      return UiText("StatusDeviceNoLogger", english.c_str());
+    case kDeviceTransferFailed:
+      return UiText("StatusDeviceTransferFailed", english.c_str());
+    case kDeviceFileFailed:
+      return UiText("StatusDeviceFileFailed", english.c_str());
+    default:
+      return UiText("StatusDeviceFailed", "The GPS logger command failed (result %1).").arg(result);
+  }
+}
+
 void TDeviceCommands::ButtonDownloadClick() {
   if (!main_.HasDataModule()) return;
   TdmGeolark& dm = main_.Dm();
@@ -102,8 +122,9 @@ void TDeviceCommands::ButtonDownloadClick() {
   const QByteArray folder = QFile::encodeName(main_.StartFolder());
   if (folder.size() > kMaxDeviceFolderBytes) {
     main_.Dialogs().ShowError(
-        &main_, QStringLiteral("The folder %1 is too long for the device library (more than %2 "
-                               "bytes). Start Geolark in a folder with a shorter path.")
+        &main_, UiText("MessageFolderTooLong",
+                       "The folder %1 is too long for the device library (more than %2 bytes). "
+                       "Start Geolark in a folder with a shorter path.")
                     .arg(main_.StartFolder())
                     .arg(kMaxDeviceFolderBytes));
     return;
@@ -126,13 +147,13 @@ void TDeviceCommands::ButtonDownloadClick() {
   // Cancel, like a transfer that stalls or outlasts what the memory size allows, ends the call
   // with a failure result.
   const int result = RunBusy(
-      QStringLiteral("Downloading the log from the GPS logger..."),
+      UiText("ProgressDownloading", "Downloading the log from the GPS logger..."),
       [&] { return library->Download(port, unit, dayLightSaving, folderText); }, library);
 
   QLabel* usage = main_.Summary->slblUsage;
   if (result < 0) {
     usage->setText(QStringLiteral("0"));
-    main_.StatusBar1->showMessage(QString::fromStdString(DeviceResultText(result)));
+    main_.StatusBar1->showMessage(DeviceStatusText(result));
   } else {
     main_.StatusBar1->clearMessage();
     // Settings that cannot be written are reported; the downloaded log is shown all the same.
@@ -151,14 +172,15 @@ void TDeviceCommands::ButtonDownloadClick() {
 }
 
 void TDeviceCommands::ButtonDeleteLogClick() {
-  if (!main_.Dialogs().Confirm(&main_, QStringLiteral("Deletion confirmation"),
+  if (!main_.Dialogs().Confirm(&main_,
+                               UiText("CaptionDeletionConfirmation", "Deletion confirmation"),
                                QString::fromStdString(main_.Messages().MessageForLogDeletion))) {
     return;
   }
   const TDeviceLibrary* library = nullptr;
   if (!main_.Guard([&] { library = &Library(); })) return;
   const int port = DownloadPortNumber();
-  RunBusy(QStringLiteral("Deleting the log in the GPS logger..."),
+  RunBusy(UiText("ProgressDeletingLog", "Deleting the log in the GPS logger..."),
           [&] { return library->Purge(port); });
 }
 

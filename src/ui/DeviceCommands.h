@@ -20,6 +20,9 @@ namespace geolark {
 class TFrmMain;
 class TDeviceLibrary;
 
+// The status bar's text for a failed logger command's result, in the user's language.
+QString DeviceStatusText(int result);
+
 // ComboBoxComport: tells before its list opens, so that ports plugged in meanwhile are found.
 class TPortComboBox final : public QComboBox {
  public:

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
@@ -109,11 +110,17 @@ void TQtDialogs::ModalProgress(QWidget* parent, const QString& text, int maximum
   if (tick().done) return;
   TWorkProgressDialog dialog(text, maximum, parent, static_cast<bool>(cancel));
   dialog.setWindowModality(Qt::ApplicationModal);
+  // The dialog and its bar are named by the work, for the title bar and a screen reader.
+  QString title = text;
+  while (title.endsWith(QLatin1Char('.'))) title.chop(1);
+  dialog.setWindowTitle(title);
+  dialog.setAccessibleName(title);
+  if (auto* bar = dialog.findChild<QProgressBar*>()) bar->setAccessibleName(title);
   dialog.setMinimumDuration(0);
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
   if (cancel) {
-    dialog.setCancelButtonText(QObject::tr("Cancel"));
+    dialog.setCancelButtonText(QProgressDialog::tr("Cancel"));
   } else {
     dialog.setCancelButton(nullptr);
   }

@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QTimeEdit>
 #include <QToolButton>
 
 #include "store/DataModuleGeolark.h"
+#include "ui/Accessibility.h"
 #include "ui/Icons.h"
 #include "ui/Translations.h"
 
@@ -91,6 +93,7 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
   TimePickerStart->setTime(QTime(0, 0, 0));
   TimePickerEnd->setTime(QTime(23, 59, 59));
   Image4 = MakePicture(this, "Image4", "calendar", "");
+  MarkDecorative(Image4);
   Label1 = MakeLabel(this, "Label1", ">=");
   Label29 = MakeLabel(this, "Label29", "<=");
   ComboBoxSpeedOver = MakeCombo(this, "ComboBoxSpeedOver", "Speed Over", true);
@@ -102,6 +105,7 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
   ComboBoxSpeedOver->setCurrentIndex(0);
   ComboBoxSpeedLower->setCurrentIndex(0);
   Image5 = MakePicture(this, "Image5", "speed", "");
+  MarkDecorative(Image5);
   ImageTimeZone = MakePicture(this, "ImageTimeZone", "clock", "Time Zone");
   ComboBoxTimeZone = MakeCombo(this, "ComboBoxTimeZone", "Time Zone", false);
   for (int h = 12; h >= -12; --h) ComboBoxTimeZone->addItem(QString::number(h));
@@ -118,6 +122,8 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
   ButtonFiltering->setAutoRaise(true);
   MarkKind(ButtonFiltering, TextKind::Button);
   SetHint(ButtonFiltering, QStringLiteral("Filtering"));
+  // Pressed while the range selection is on, so that a screen reader tells its state.
+  ButtonFiltering->setCheckable(true);
   ShowFilterPicture(0);
   BitButtonSetting = new QToolButton(this);
   BitButtonSetting->setObjectName(QStringLiteral("BitButtonSetting"));
@@ -158,13 +164,23 @@ TFilterBar::TFilterBar(QWidget* parent) : QWidget(parent) {
   row->addStretch(1);
 
   for (QComboBox* c : {ComboBoxSpeedOver, ComboBoxSpeedLower}) {
+    // Keys reach the combo box, which hands them to its line edit past any filter of the edit.
+    c->installEventFilter(this);
     c->lineEdit()->installEventFilter(this);
+    // Text that comes without keys (pasted, dropped) holds digits only as well.
+    c->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), c));
+    c->lineEdit()->setAccessibleName(Hint(c));
   }
   connect(ComboBoxSpeedOver, &QComboBox::editTextChanged, this,
           [this] { ComboBoxSpeedOverChange(); });
   connect(ComboBoxSpeedLower, &QComboBox::editTextChanged, this,
           [this] { ComboBoxSpeedLowerChange(); });
-  connect(ButtonFiltering, &QToolButton::clicked, this, [this] { ButtonFilteringClick(); });
+  connect(ButtonFiltering, &QToolButton::clicked, this, [this] {
+    ButtonFilteringClick();
+    // A click that applied nothing leaves the button as it was.
+    ShowFilterPicture(filterPicture_);
+  });
 }
 
 bool TFilterBar::eventFilter(QObject* watched, QEvent* event) {
@@ -187,21 +203,30 @@ bool TFilterBar::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// A speed box whose text is not a 32-bit integer reads `fallback`, selected, so that the digits
+// typed next replace it rather than being added to it.
+void RefillSpeedBox(QComboBox* box, const QString& fallback) {
+  if (IsInt32Text(box->currentText())) return;
+  box->setEditText(fallback);
+  box->lineEdit()->selectAll();
+}
+
+}  // namespace
+
 void TFilterBar::ComboBoxSpeedOverChange() {
-  if (!IsInt32Text(ComboBoxSpeedOver->currentText())) {
-    ComboBoxSpeedOver->setEditText(QStringLiteral("0"));
-  }
+  RefillSpeedBox(ComboBoxSpeedOver, QStringLiteral("0"));
 }
 
 void TFilterBar::ComboBoxSpeedLowerChange() {
-  if (!IsInt32Text(ComboBoxSpeedLower->currentText())) {
-    ComboBoxSpeedLower->setEditText(QStringLiteral("200"));
-  }
+  RefillSpeedBox(ComboBoxSpeedLower, QStringLiteral("200"));
 }
 
 void TFilterBar::ShowFilterPicture(int index) {
   filterPicture_ = index;
   ButtonFiltering->setIcon(QIcon(FilterImage(index)));
+  ButtonFiltering->setChecked(index == 1);
 }
 
 void TFilterBar::SetDatesToday() {

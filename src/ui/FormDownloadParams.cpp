@@ -15,7 +15,7 @@ namespace geolark {
 
 TFrmParameters::TFrmParameters(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrmParameters"));
-  setWindowTitle(QStringLiteral("Parameters"));
+  setWindowTitle(UiText("CaptionParameters", "Parameters"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setModal(true);
 
@@ -41,15 +41,17 @@ TFrmParameters::TFrmParameters(QWidget* parent) : QDialog(parent) {
 
   ComboBoxUnit = new QComboBox(this);
   ComboBoxUnit->setObjectName(QStringLiteral("ComboBoxUnit"));
+  // The units in the user's language; the list's order is their number.
+  constexpr const char* kUnitKeys[] = {"UnitMetric", "UnitImperial", "UnitNautical"};
   for (int i = 0; i < 3; ++i) {
-    const auto name = UnitOf(i).name;
-    ComboBoxUnit->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    const std::string name(UnitOf(i).name);
+    ComboBoxUnit->addItem(UiText(kUnitKeys[i], name.c_str()));
   }
   ComboBoxUnit->setCurrentIndex(0);
   MarkKind(ComboBoxUnit, TextKind::ComboBox);
   SetHint(ComboBoxUnit, QStringLiteral("Unit"));
 
-  sBitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+  sBitBtn1 = new QPushButton(UiText("ButtonOK", "OK"), this);
   sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
   sBitBtn1->setDefault(true);
   // Closing is all the button does; nobody reads the result.

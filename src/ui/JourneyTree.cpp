@@ -1,6 +1,8 @@
 #include "ui/JourneyTree.h"
+#include "ui/Translations.h"
 
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -28,9 +30,11 @@ TJourneyTreeView::TJourneyTreeView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("sPanel6"));
   TreeView1 = new QTreeWidget(this);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
-  TreeView1->setAccessibleName(QStringLiteral("Journeys"));
+  TreeView1->setAccessibleName(UiText("NameJourneys", "Journeys"));
   TreeView1->setHeaderHidden(true);
   TreeView1->setColumnCount(1);
+  // The hidden header still names the column to a screen reader.
+  TreeView1->setHeaderLabel(UiText("NameJourneys", "Journeys"));
   TreeView1->setIconSize(QSize(32, 32));
   TreeView1->setIndentation(35);
   TreeView1->setRootIsDecorated(false);
@@ -47,6 +51,16 @@ TJourneyTreeView::TJourneyTreeView(QWidget* parent) : QWidget(parent) {
   connect(TreeView1, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { TreeView1Change(current); });
   connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+  // A screen reader selects a node without making it current: the node it selected becomes
+  // current once the selection has settled, which applies that node as a click does.
+  connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+      if (selected.size() == 1 && selected.front() != TreeView1->currentItem()) {
+        TreeView1->setCurrentItem(selected.front());
+      }
+    });
+  });
 }
 
 void TJourneyTreeView::Clear() {

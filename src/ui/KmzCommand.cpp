@@ -1,4 +1,5 @@
 #include "ui/KmzCommand.h"
+#include "ui/Translations.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -57,7 +58,9 @@ void TKmzCommand::ButtonKMZClick() {
   // file ends the command.
   if (!GoogleEarthInstalled()) {
     const QString program = dialogs.GetOpenFileName(
-        &main_, QStringLiteral("First Time Initialization. Please Select Path of Google Earth!"),
+        &main_,
+        UiText("CaptionGoogleEarthPath",
+               "First Time Initialization. Please Select Path of Google Earth!"),
         QStringLiteral("/opt"), {QStringLiteral("googleearth (googleearth google-earth-pro)")});
     if (!program.isEmpty()) {
       if (!QFileInfo(program).isFile()) return;
@@ -70,7 +73,7 @@ void TKmzCommand::ButtonKMZClick() {
 
   // SaveKMZDialog.
   QString archive =
-      dialogs.GetSaveFileName(&main_, QStringLiteral("Save"),
+      dialogs.GetSaveFileName(&main_, UiText("CaptionSaveKmz", "Save"),
                               main_.StartFolder() + '/' + QString::fromStdString(dm.AppTitle),
                               {QStringLiteral("kmz (*.kmz)")}, nullptr, true);
   if (archive.isEmpty()) return;
@@ -78,10 +81,11 @@ void TKmzCommand::ButtonKMZClick() {
     // The default extension; the dialog asked about the name without it.
     archive += QStringLiteral(".kmz");
     if (QFileInfo::exists(archive) &&
-        !dialogs.Confirm(&main_, QStringLiteral("Save"),
-                         QFileInfo(archive).fileName() +
-                             QStringLiteral(" already exists.\nDo you want to replace it?"),
-                         true)) {
+        !dialogs.Confirm(
+            &main_, UiText("CaptionSaveKmz", "Save"),
+            UiText("MessageReplaceFile", "%1 already exists.\nDo you want to replace it?")
+                .arg(QFileInfo(archive).fileName()),
+            true)) {
       return;
     }
   }
@@ -98,7 +102,7 @@ void TKmzCommand::ButtonKMZClick() {
   JvProgressDialog2Show();
   // Cancel only closes the dialog: the conversion runs to its end and the archive is opened.
   dialogs.ModalProgress(
-      &main_, QStringLiteral("Converting to KMZ..."), dialogMaximum_,
+      &main_, UiText("ProgressConvertingKmz", "Converting to KMZ..."), dialogMaximum_,
       [this] { return JvProgressDialog2Progress(); }, [this] { dialogClosed_ = true; });
   if (JvThread2.Ended()) {
     JvThread2Finish();

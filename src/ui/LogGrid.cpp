@@ -1,4 +1,5 @@
 #include "ui/LogGrid.h"
+#include "ui/Translations.h"
 
 #include <QBrush>
 #include <QHeaderView>
@@ -90,12 +91,13 @@ void TLogGridModel::Reload() {
 
 TLogGrid::TLogGrid(QWidget* parent) : QTableView(parent), model_(new TLogGridModel(this)) {
   setObjectName(QStringLiteral("dbgrd1"));
-  setAccessibleName(QStringLiteral("GPS data"));
+  setAccessibleName(UiText("NameGpsData", "GPS data"));
   setModel(model_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setTabKeyNavigation(true);
+  // Tab and Shift+Tab leave the grid for the next control; the arrow keys move between cells.
+  setTabKeyNavigation(false);
   setShowGrid(true);
   setWordWrap(false);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,13 +30,16 @@ namespace geolark {
 TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), main_(main) {
   column_ = new QWidget(parent);
   column_->setObjectName(QStringLiteral("sPanel2"));
-  column_->setFixedWidth(302);
+  // 302 pixels wide as designed; wider when the window grows.
+  column_->setMinimumWidth(302);
   const QString background = QStringLiteral("background-color: rgb(240, 251, 255);");
 
   ImageEnView1 = new QLabel(column_);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
-  ImageEnView1->setAccessibleName(QStringLiteral("Photo preview"));
-  ImageEnView1->setFixedSize(300, 200);
+  ImageEnView1->setAccessibleName(UiText("NamePhotoPreview", "Photo preview"));
+  ImageEnView1->setMinimumSize(300, 200);
+  ImageEnView1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  ImageEnView1->setFixedHeight(200);
   ImageEnView1->setAlignment(Qt::AlignCenter);
   ImageEnView1->setStyleSheet(background);
 
@@ -86,7 +91,20 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   panelLayout->addLayout(buttons);
 
   ImageEnMView1 = new TThumbnailView(column_);
+  ImageEnMView1->setAccessibleName(UiText("NamePhotos", "Photos"));
   ImageEnMView1->ImageSelect = [this](int index) { ImageEnMView1ImageSelect(index); };
+  // A screen reader selects a thumbnail without making it current: once the selection has
+  // settled, the selected thumbnail becomes current, which shows it as a click does.
+  connect(ImageEnMView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      const int selected = ImageEnMView1->SelectedImage();
+      QItemSelectionModel* model = ImageEnMView1->selectionModel();
+      if (selected >= 0 && model->currentIndex().row() != selected) {
+        model->setCurrentIndex(ImageEnMView1->Model()->index(selected),
+                               QItemSelectionModel::NoUpdate);
+      }
+    });
+  });
 
   connect(ButtonOpenPhoto, &QToolButton::clicked, this, [this] { ButtonOpenPhotoClick(); });
   connect(ButtonPhotoMapping, &QToolButton::clicked, this, [this] { ButtonPhotoMappingClick(); });
@@ -110,9 +128,9 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
 TPhotoPanel::~TPhotoPanel() = default;
 
 void TPhotoPanel::SetLabelCaptions() {
-  LabelPhotoDatetime->setText(QStringLiteral("DateTime:"));
-  LabelLongitude->setText(QStringLiteral("Longitude:"));
-  LabelLatitude->setText(QStringLiteral("Latitude:"));
+  LabelPhotoDatetime->setText(UiText("PhotoDateTimeCaption", "DateTime:"));
+  LabelLongitude->setText(UiText("PhotoLongitudeCaption", "Longitude:"));
+  LabelLatitude->setText(UiText("PhotoLatitudeCaption", "Latitude:"));
 }
 
 void TPhotoPanel::SetButtonsEnabled(bool enabled) {
@@ -120,8 +138,9 @@ void TPhotoPanel::SetButtonsEnabled(bool enabled) {
 }
 
 QStringList TPhotoPanel::PictureFilters() {
-  return {QStringLiteral("Jpeg File (*.jpg *.jpeg)"), QStringLiteral("JPEG Image File (*.jpg)"),
-          QStringLiteral("JPEG Image File (*.jpeg)")};
+  return {UiText("FilterJpegFile", "Jpeg File") + QStringLiteral(" (*.jpg *.jpeg)"),
+          UiText("FilterJpegImageFile", "JPEG Image File") + QStringLiteral(" (*.jpg)"),
+          UiText("FilterJpegImageFile", "JPEG Image File") + QStringLiteral(" (*.jpeg)")};
 }
 
 namespace {
@@ -187,8 +206,8 @@ void TPhotoPanel::ButtonOpenPhotoClick() {
   const QString folder = ImageEnMView1->ImageCount() > 0
                              ? QFileInfo(ImageEnMView1->ImageFileName(0)).absolutePath()
                              : main_.StartFolder();
-  const QString file = main_.Dialogs().GetOpenFileName(&main_, QStringLiteral("Open Photo folder"),
-                                                       folder, PictureFilters());
+  const QString file = main_.Dialogs().GetOpenFileName(
+      &main_, UiText("CaptionOpenPhotoFolder", "Open Photo folder"), folder, PictureFilters());
   if (file.isEmpty()) return;
   ImageEnMView1->Clear();
   ImageEnMView1->FillFromFolder(QFileInfo(file).absolutePath());
@@ -212,9 +231,9 @@ void TPhotoPanel::ButtonOpenPhotoClick() {
     ImageEnMView1->CenterSelected();
     ImageEnMView1->setFocus(Qt::OtherFocusReason);
     ShowPreview(file);
-    LabelPhotoDatetime->setText(QStringLiteral("Date Time: "));
-    LabelLongitude->setText(QStringLiteral("Longitude: "));
-    LabelLatitude->setText(QStringLiteral("Latitude: "));
+    LabelPhotoDatetime->setText(UiText("PhotoDateTime", "Date Time") + QStringLiteral(": "));
+    LabelLongitude->setText(UiText("PhotoLongitude", "Longitude") + QStringLiteral(": "));
+    LabelLatitude->setText(UiText("PhotoLatitude", "Latitude") + QStringLiteral(": "));
   }
 }
 
@@ -231,12 +250,12 @@ void TPhotoPanel::ImageEnMView1ImageSelect(int index) {
     return;
   }
   if (!exif || !exif->HasExif) return;
-  LabelPhotoDatetime->setText(QStringLiteral("Date Time: ") +
+  LabelPhotoDatetime->setText(UiText("PhotoDateTime", "Date Time") + QStringLiteral(": ") +
                               QString::fromStdString(exif->DateTimeOriginal));
-  LabelLongitude->setText(QStringLiteral("Longitude: ") +
+  LabelLongitude->setText(UiText("PhotoLongitude", "Longitude") + QStringLiteral(": ") +
                           Coordinate(exif->GPSLongitudeRef, exif->GPSLongitudeDegree,
                                      exif->GPSLongitudeMinutes, exif->GPSLongitudeSeconds));
-  LabelLatitude->setText(QStringLiteral("Latitude: ") +
+  LabelLatitude->setText(UiText("PhotoLatitude", "Latitude") + QStringLiteral(": ") +
                          Coordinate(exif->GPSLatitudeRef, exif->GPSLatitudeDegree,
                                     exif->GPSLatitudeMinutes, exif->GPSLatitudeSeconds));
   if (!main_.HasDataModule()) return;
@@ -264,7 +283,7 @@ void TPhotoPanel::ButtonPhotoMappingClick() {
   dm.PhotoMappingActive = true;
   JvProgressDialog1Show();
   main_.Dialogs().ModalProgress(
-      &main_, QStringLiteral("Mapping Photograph..."), maximum,
+      &main_, UiText("ProgressMappingPhotos", "Mapping Photograph..."), maximum,
       [this] { return JvProgressDialog1Progress(); }, [this] { JvProgressDialog1Cancel(); });
   JvThread1FinishAll();
   RefreshGrid();

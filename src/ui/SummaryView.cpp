@@ -12,7 +12,7 @@ namespace geolark {
 TSummaryView::TSummaryView(QWidget* parent, TFilterBar& filterBar)
     : QWidget(parent), filterBar_(filterBar) {
   setObjectName(QStringLiteral("spnlSummary"));
-  setAccessibleName(QStringLiteral("Summary"));
+  setAccessibleName(UiText("NameSummary", "Summary"));
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(40, 30, 40, 30);
   grid->setHorizontalSpacing(40);

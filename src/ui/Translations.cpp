@@ -1,15 +1,21 @@
 #include "ui/Translations.h"
 
+#include "store/NavFile.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QMutex>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTranslator>
 #include <QWidget>
+#include <memory>
 
 namespace geolark {
 namespace {
@@ -128,6 +134,58 @@ void ApplyTranslations(QWidget* owner, const TLanguageFile& file) {
 
 void ApplyDialogHints(QWidget* owner, const TLanguageFile& file) {
   Apply(owner, file, true);
+}
+
+namespace {
+
+struct UiTexts {
+  QMutex mutex;
+  TLanguageFile file;
+};
+
+UiTexts& Texts() {
+  static UiTexts texts;
+  return texts;
+}
+
+}  // namespace
+
+QString UiText(const char* key, const char* english) {
+  UiTexts& t = Texts();
+  const QMutexLocker lock(&t.mutex);
+  const auto value = t.file.Value("Messages", key);
+  if (!value || value->empty()) return QString::fromUtf8(english);
+  return QString::fromStdString(*value).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+}
+
+QString ErrorText(const std::exception& error) {
+  const auto* keyed = dynamic_cast<const GeolarkError*>(&error);
+  if (!keyed || !keyed->Key()) return QString::fromStdString(error.what());
+  const QString text = UiText(keyed->Key(), keyed->English());
+  return QString::fromStdString(FillArguments(text.toStdString(), keyed->Args()));
+}
+
+void SetUiTexts(const TLanguageFile& file) {
+  UiTexts& t = Texts();
+  const QMutexLocker lock(&t.mutex);
+  t.file = file;
+}
+
+bool LoadQtCatalogue(const QLocale& locale) {
+  static QTranslator* loaded = nullptr;
+  if (loaded) {
+    QCoreApplication::removeTranslator(loaded);
+    delete loaded;
+    loaded = nullptr;
+  }
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return false;
+  }
+  loaded = translator.release();
+  QCoreApplication::installTranslator(loaded);
+  return true;
 }
 
 }  // namespace geolark

@@ -3,9 +3,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 #include "app/LanguageFile.h"
 
+class QLocale;
 class QWidget;
 
 namespace geolark {
@@ -37,5 +39,22 @@ bool LoadLanguageFile(TLanguageFile& file);
 void ApplyTranslations(QWidget* owner, const TLanguageFile& file);
 // The parameters dialog's rule: combo boxes and pictures take ".Hint".
 void ApplyDialogHints(QWidget* owner, const TLanguageFile& file);
+
+// ---- Texts of the window a user reads ----
+// Every message, caption and status text of ours has a key in the language file's "Messages"
+// section; UiText answers the loaded file's value for the key, or the English text when the file
+// was not loaded or gives no value. "%1", "%2" in a text take arguments (QString::arg); "\n" in
+// a value is a line break. Keys the language file's design defines (MessageForCompleted, ...)
+// keep their own rules in TMessageTexts.
+QString UiText(const char* key, const char* english);
+// The message of a failure in the user's language: a GeolarkError with a key by its key, any
+// other by its own text.
+QString ErrorText(const std::exception& error);
+// Takes the texts of a language file for UiText (an unloaded file: English everywhere).
+void SetUiTexts(const TLanguageFile& file);
+
+// Loads Qt's own catalogue for `locale` (its dialogs, standard buttons, context menus), replacing
+// one loaded before; false when none is installed for that language.
+bool LoadQtCatalogue(const QLocale& locale);
 
 }  // namespace geolark

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "ui/Translations.h"
+
 namespace geolark {
 
 class TWorkerThread {
@@ -33,11 +35,11 @@ class TWorkerThread {
       try {
         work();
       } catch (const std::bad_alloc&) {
-        error_ = QStringLiteral("Not enough memory for this command.");
+        error_ = UiText("MessageOutOfMemory", "Not enough memory for this command.");
       } catch (const std::exception& e) {
-        error_ = QString::fromStdString(e.what());
+        error_ = ErrorText(e);
       } catch (...) {
-        error_ = QStringLiteral("Unknown error.");
+        error_ = UiText("MessageUnknownError", "Unknown error.");
       }
       ended_.store(true, std::memory_order_release);
     });

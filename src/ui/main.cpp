@@ -14,6 +14,7 @@
 #include "ui/LogGrid.h"
 #include "ui/QtSettingsStorage.h"
 #include "ui/SingleInstance.h"
+#include "ui/Translations.h"
 #include "ui/mainForm.h"
 
 namespace {
@@ -80,9 +81,9 @@ int main(int argc, char** argv) {
   splash->repaint();
   QApplication::processEvents();
   QThread::msleep(2000);
-  QApplication::setApplicationDisplayName(
+  // No display name: the window system would append it to the window's title.
+  QApplication::setApplicationName(
       QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size())));
-  QApplication::setApplicationName(QApplication::applicationDisplayName());
 
   TQtDialogs dialogs;
   auto frmMain = std::make_unique<TFrmMain>(dialogs);
@@ -124,8 +125,9 @@ int main(int argc, char** argv) {
 
   frmMain->show();
   if (storage.Unreadable()) {
-    dialogs.ShowError(frmMain.get(), QStringLiteral("The settings file %1 cannot be read (%2); "
-                                                    "the default settings are used.")
+    dialogs.ShowError(frmMain.get(), UiText("MessageSettingsUnreadable",
+                                            "The settings file %1 cannot be read (%2); the "
+                                            "default settings are used.")
                                          .arg(storage.FileName(), storage.Problem()));
   }
   if (!file.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <new>
 
 #include "store/DataModuleGeolark.h"
+#include "ui/Accessibility.h"
 #include "ui/Charts.h"
 #include "ui/DeviceCommands.h"
 #include "ui/Dialogs.h"
@@ -61,16 +63,24 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint,
   return b;
 }
 
-QWidget* ViewPanel(QWidget* parent, const char* name, const char* accessibleName) {
+QWidget* ViewPanel(QWidget* parent, const char* name, const QString& accessibleName) {
   auto* w = new QWidget(parent);
   w->setObjectName(QString::fromLatin1(name));
-  w->setAccessibleName(QString::fromUtf8(accessibleName));
+  w->setAccessibleName(accessibleName);
   return w;
 }
 
 }  // namespace
 
 TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
+  InstallAccessibility();
+  // Our own texts (and Qt's) are in the user's language from the first control on; the designed
+  // captions and hints and the designed messages follow when the window is shown.
+  {
+    TLanguageFile file;
+    if (LoadLanguageFile(file)) LoadQtCatalogue(QLocale::system());
+    SetUiTexts(file);
+  }
   // FormCreate: the working folder, and one text form for numbers and dates whatever the
   // user's regional settings ("." decimals, yyyy/MM/dd dates, ":" times).
   startFolder_ = QDir::currentPath();
@@ -79,7 +89,9 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
 
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("VIR Eduz Oruder Application Software"));
-  setFixedSize(1012, 716);
+  // The window opens at 1012 x 716 and may be resized; the tree, the view area and the photo
+  // column share what it gains.
+  resize(kDesignedSize);
   setAcceptDrops(true);  // a log or track dropped onto the window opens
   QPalette grey = palette();
   grey.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
@@ -91,17 +103,25 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   auto* outer = new QHBoxLayout(central);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* left = new QVBoxLayout();
+  // The photo column stands beside the rest behind a splitter of its own.
+  SplitterPhotos = new QSplitter(Qt::Horizontal, central);
+  SplitterPhotos->setObjectName(QStringLiteral("SplitterPhotos"));
+  SplitterPhotos->setChildrenCollapsible(false);
+  SplitterPhotos->setHandleWidth(4);
+  outer->addWidget(SplitterPhotos);
+  auto* leftPart = new QWidget(SplitterPhotos);
+  leftPart->setObjectName(QStringLiteral("sPanel8"));
+  auto* left = new QVBoxLayout(leftPart);
   left->setContentsMargins(0, 0, 0, 0);
   left->setSpacing(0);
-  outer->addLayout(left, 1);
+  SplitterPhotos->addWidget(leftPart);
 
   BuildToolbar();
   left->addWidget(sPanel3);
-  FilterBar = new TFilterBar(central);
+  FilterBar = new TFilterBar(leftPart);
   left->addWidget(FilterBar);
 
-  Splitter1 = new QSplitter(Qt::Horizontal, central);
+  Splitter1 = new QSplitter(Qt::Horizontal, leftPart);
   Splitter1->setObjectName(QStringLiteral("Splitter1"));
   Splitter1->setChildrenCollapsible(false);
   Tree = new TJourneyTreeView(Splitter1);
@@ -110,7 +130,9 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   Splitter1->addWidget(Tree);
   Splitter1->addWidget(sPanel7);
   Splitter1->setSizes({240, 470});
-  Splitter1->setStretchFactor(1, 1);
+  // Of what the window gains, the view area takes most; the tree some.
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 3);
   left->addWidget(Splitter1, 1);
 
   auto* viewArea = new QVBoxLayout(sPanel7);
@@ -118,7 +140,7 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   viewArea->setSpacing(0);
   sGauge1 = new QProgressBar(sPanel7);
   sGauge1->setObjectName(QStringLiteral("sGauge1"));
-  sGauge1->setAccessibleName(QStringLiteral("Progress"));
+  sGauge1->setAccessibleName(UiText("NameProgress", "Progress of the map page"));
   sGauge1->setFixedHeight(16);
   sGauge1->setRange(0, 100);
   sGauge1->setValue(0);
@@ -129,7 +151,7 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   Views->setObjectName(QStringLiteral("Views"));
   viewArea->addWidget(Views, 1);
 
-  spnlGPSData = ViewPanel(Views, "spnlGPSData", "GPS data view");
+  spnlGPSData = ViewPanel(Views, "spnlGPSData", UiText("NameGpsDataView", "GPS data view"));
   dbgrd1 = new TLogGrid(spnlGPSData);
   auto* gridLayout = new QVBoxLayout(spnlGPSData);
   gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -144,8 +166,11 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   Summary = new TSummaryView(Views, *FilterBar);
   Views->addWidget(Summary);
 
-  Photos = new TPhotoPanel(*this, central);
-  outer->addWidget(Photos->Column());
+  Photos = new TPhotoPanel(*this, SplitterPhotos);
+  SplitterPhotos->addWidget(Photos->Column());
+  SplitterPhotos->setStretchFactor(0, 3);
+  SplitterPhotos->setStretchFactor(1, 1);
+  SplitterPhotos->setSizes({kDesignedSize.width() - kPhotoColumnWidth, kPhotoColumnWidth});
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -168,7 +193,8 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   connect(ButtonKMZ, &QToolButton::clicked, this, [this] { Kmz->ButtonKMZClick(); });
   connect(ButtonDownload, &QToolButton::clicked, this, [this] { Device->ButtonDownloadClick(); });
   connect(ButtonDeleteLog, &QToolButton::clicked, this, [this] { Device->ButtonDeleteLogClick(); });
-  connect(CheckBoxEnableManualDownload, &QCheckBox::clicked, this,
+  // A check box ticked by a screen reader is toggled without a click.
+  connect(CheckBoxEnableManualDownload, &QCheckBox::toggled, this,
           [this] { Device->CheckBoxEnableManualDownloadClick(); });
 
   FilterBar->SelectionApplied = [this](bool refreshSummary) {
@@ -186,7 +212,7 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   };
   dbgrd1->ConfirmDelete = [this] {
     return dialogs_.Confirm(this, QApplication::applicationDisplayName(),
-                            QStringLiteral("Delete record?"));
+                            UiText("MessageDeleteRecord", "Delete record?"));
   };
   dbgrd1->RecordDeleted = [this] { dm_->MapUpToDate = false; };
   dbgrd1->CellClicked = [this] { Photos->dbgrd1CellClick(); };
@@ -207,6 +233,7 @@ void TFrmMain::BuildToolbar() {
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setPixmap(SmallPicture("logger", 28));
   MarkKind(Image2, TextKind::Image);
+  MarkDecorative(Image2);
   row->addWidget(Image2);
   CheckBoxEnableManualDownload = new QCheckBox(sPanel3);
   CheckBoxEnableManualDownload->setObjectName(QStringLiteral("CheckBoxEnableManualDownload"));
@@ -272,16 +299,79 @@ void TFrmMain::FormShow() {
     }
   }
   Photos->SetLabelCaptions();
-  setWindowTitle(QApplication::applicationDisplayName() + ' ' + VersionText());
+  // The title is the application title and the version, nothing appended (main() sets no
+  // display name, which the window system would add after it).
+  setWindowTitle(QApplication::applicationName() + ' ' + VersionText());
+  RestoreWindowLayout();
   Device->GetDownloadComport();
   MakeLabelsPlainText(this);
   LoadTranslations();
   BringToFront(spnlGPSData);
 }
 
+namespace {
+
+// Our own settings of the window: its size and the splitters' positions ("w,h"; "a,b").
+constexpr std::string_view kWindowSizeSetting = "WindowSize";
+constexpr std::string_view kSplitterSetting = "SplitterSizes";
+constexpr std::string_view kPhotoSplitterSetting = "PhotoSplitterSizes";
+
+QList<int> ParseSizes(const std::optional<std::string>& text) {
+  QList<int> out;
+  if (!text) return out;
+  for (const QString& part : QString::fromStdString(*text).split(',')) {
+    bool ok = false;
+    const int v = part.trimmed().toInt(&ok);
+    if (!ok || v <= 0 || v > 100000) return {};
+    out << v;
+  }
+  return out;
+}
+
+std::string SizesText(const QList<int>& sizes) {
+  QStringList parts;
+  for (const int v : sizes) parts << QString::number(v);
+  return parts.join(',').toStdString();
+}
+
+}  // namespace
+
+void TFrmMain::RestoreWindowLayout() {
+  ISettingsStorage* storage = dm_ ? dm_->SettingsStorage() : nullptr;
+  if (!storage) return;
+  try {
+    const QList<int> size = ParseSizes(storage->ReadString(kWindowSizeSetting));
+    if (size.size() == 2) resize(size[0], size[1]);
+    const QList<int> tree = ParseSizes(storage->ReadString(kSplitterSetting));
+    if (tree.size() == 2) Splitter1->setSizes(tree);
+    const QList<int> photos = ParseSizes(storage->ReadString(kPhotoSplitterSetting));
+    if (photos.size() == 2) SplitterPhotos->setSizes(photos);
+  } catch (const std::exception&) {
+    // A stored value of another type: the window keeps its designed layout.
+  }
+}
+
+void TFrmMain::SaveWindowLayout() {
+  ISettingsStorage* storage = dm_ ? dm_->SettingsStorage() : nullptr;
+  if (!storage || !shown_) return;
+  try {
+    storage->WriteString(kWindowSizeSetting, SizesText({width(), height()}));
+    storage->WriteString(kSplitterSetting, SizesText(Splitter1->sizes()));
+    storage->WriteString(kPhotoSplitterSetting, SizesText(SplitterPhotos->sizes()));
+  } catch (const std::exception&) {
+    // Settings that cannot be written: the next start opens at the designed layout.
+  }
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  SaveWindowLayout();
+  QMainWindow::closeEvent(event);
+}
+
 void TFrmMain::LoadTranslations() {
   TLanguageFile file;
   if (LoadLanguageFile(file)) ApplyTranslations(this, file);
+  SetUiTexts(file);
   messages_ = TMessageTexts();
   messages_.ReadFrom(file);
   if (dm_) dm_->ModeNames = messages_.ModeNames;
@@ -293,9 +383,9 @@ bool TFrmMain::Guard(const std::function<void()>& command) {
     command();
     return true;
   } catch (const std::bad_alloc&) {
-    message = QStringLiteral("Not enough memory for this command.");
+    message = UiText("MessageOutOfMemory", "Not enough memory for this command.");
   } catch (const std::exception& e) {
-    message = QString::fromStdString(e.what());
+    message = ErrorText(e);
   }
   QApplication::restoreOverrideCursor();
   dialogs_.ShowError(this, message);
@@ -303,8 +393,8 @@ bool TFrmMain::Guard(const std::function<void()>& command) {
 }
 
 void TFrmMain::ButtonOpenFileClick() {
-  const QString file =
-      dialogs_.GetOpenFileName(this, QStringLiteral("Open"), startFolder_, OpenFileFilters());
+  const QString file = dialogs_.GetOpenFileName(this, UiText("CaptionOpenLog", "Open"),
+                                                startFolder_, OpenFileFilters());
   if (file.isEmpty()) return;
   OpenLog(file, true);
 }
@@ -316,8 +406,9 @@ bool TFrmMain::CommandRunning() const {
 
 bool TFrmMain::OpenHandedOver(const QString& fileName) {
   if (CommandRunning()) {
-    dialogs_.ShowError(this, QStringLiteral("\"%1\" cannot be opened while a command runs; open it "
-                                            "again when the command has ended.")
+    dialogs_.ShowError(this, UiText("MessageOpenWhileBusy",
+                                    "\"%1\" cannot be opened while a command runs; open "
+                                    "it again when the command has ended.")
                                  .arg(fileName));
     return false;
   }
@@ -350,13 +441,14 @@ bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
 }
 
 QStringList TFrmMain::OpenFileFilters() {
-  return {QStringLiteral("Tracks (*.nav *.gpx *.kml *.nmea *.nme *.log *.tcx)"),
+  return {UiText("FilterTracks", "Tracks") +
+              QStringLiteral(" (*.nav *.gpx *.kml *.nmea *.nme *.log *.tcx)"),
           QStringLiteral("nav (*.nav)"),
           QStringLiteral("GPX (*.gpx)"),
           QStringLiteral("KML (*.kml)"),
           QStringLiteral("NMEA (*.nmea *.nme *.log)"),
           QStringLiteral("TCX (*.tcx)"),
-          QStringLiteral("All files (*)")};
+          UiText("FilterAllFiles", "All files") + QStringLiteral(" (*)")};
 }
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -383,8 +475,9 @@ void TFrmMain::ButtonSaveFileClick() {
                                "kml (*.kml)"};
   const QString folder = lastSaveFolder_.isEmpty() ? startFolder_ : lastSaveFolder_;
   int index = saveFilterIndex_;
-  const QString file = dialogs_.GetSaveFileName(
-      this, QStringLiteral("Save"), folder + QStringLiteral("/gpsdata"), filters, &index, true);
+  const QString file =
+      dialogs_.GetSaveFileName(this, UiText("CaptionSaveLog", "Save"),
+                               folder + QStringLiteral("/gpsdata"), filters, &index, true);
   if (file.isEmpty()) return;
   if (index >= 1 && index <= 5) saveFilterIndex_ = index;
   lastSaveFolder_ = QFileInfo(file).absolutePath();

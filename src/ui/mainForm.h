@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -74,10 +75,11 @@ class TFrmMain final : public QMainWindow {
   QToolButton* ButtonSummary;
 
   // ---- The rest of the window ----
-  TFilterBar* FilterBar;   // sPanel4
-  TJourneyTreeView* Tree;  // sPanel6 with TreeView1
-  QSplitter* Splitter1;
-  QWidget* sPanel7;  // the view area
+  TFilterBar* FilterBar;      // sPanel4
+  TJourneyTreeView* Tree;     // sPanel6 with TreeView1
+  QSplitter* Splitter1;       // between the tree and the view area
+  QSplitter* SplitterPhotos;  // between the rest and the photo column
+  QWidget* sPanel7;           // the view area
   QProgressBar* sGauge1;
   QStackedWidget* Views;
   QWidget* spnlGPSData;
@@ -125,10 +127,19 @@ class TFrmMain final : public QMainWindow {
   // Runs a command: a failure surfaces as the standard error box and ends the command.
   bool Guard(const std::function<void()>& command);
 
+  // The window's size and its splitters' positions, kept in the settings between starts
+  // (restored when the window is first shown, saved when it closes).
+  void RestoreWindowLayout();
+  void SaveWindowLayout();
+
+  static constexpr QSize kDesignedSize{1012, 716};
+  static constexpr int kPhotoColumnWidth = 302;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildToolbar();

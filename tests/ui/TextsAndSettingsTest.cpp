@@ -1,7 +1,11 @@
 // The settings file and the language file as the window uses them.
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -11,6 +15,7 @@
 #include "store/NavFile.h"
 #include "ui/FilterBar.h"
 #include "ui/JourneyTree.h"
+#include "ui/LogGrid.h"
 #include "ui/PhotoPanel.h"
 #include "ui/SummaryView.h"
 #include "ui/Translations.h"
@@ -28,6 +33,8 @@ class TextsAndSettingsTest : public QObject {
   void shippedGermanFileNamesRealControls();
   void parametersDialogReadsItsHintsAtEveryShowing();
   void storedSettingsSelectTheLists();
+  void germanWindowThroughout();
+  void everyTextOfOursHasAGermanEntry();
 };
 
 void TextsAndSettingsTest::settingsFileRoundTrip() {
@@ -158,6 +165,91 @@ void TextsAndSettingsTest::storedSettingsSelectTheLists() {
   g.frmMain->show();
   QCOMPARE(g.frmMain->FilterBar->ComboBoxTimeZone->currentIndex(), -1);
   QCOMPARE(g.parameters->ComboBoxDaylightSaving->currentIndex(), -1);
+}
+
+namespace {
+
+QByteArray ShippedGermanFile() {
+  QFile f(GEOLARK_SOURCE_DIR "/src/ui/lng/1031.lng");
+  if (!f.open(QIODevice::ReadOnly)) qFatal("no 1031.lng");
+  return f.readAll();
+}
+
+// The window built again, now with a language file in its working folder.
+void RebuildWindow(WindowFixture& f) {
+  f.frmMain->SetParameters(nullptr);
+  f.parameters.reset();
+  f.frmMain->SetDataModule(nullptr);
+  f.frmMain.reset();
+  f.frmMain = std::make_unique<TFrmMain>(f.dialogs);
+  f.frmMain->SetDataModule(f.dm.get());
+  f.parameters = std::make_unique<TFrmParameters>(f.frmMain.get());
+  f.frmMain->SetParameters(f.parameters.get());
+}
+
+}  // namespace
+
+void TextsAndSettingsTest::germanWindowThroughout() {
+  WindowFixture f(false);
+  f.WriteLog(LanguageFileBaseName(), ShippedGermanFile());
+  RebuildWindow(f);
+  TFrmMain& w = *f.frmMain;
+  w.show();
+  // Captions and hints of the design, our own texts and names, the parameters dialog.
+  QCOMPARE(Hint(w.ButtonOpenFile), QString("Datei öffnen"));
+  QCOMPARE(w.ButtonOpenFile->accessibleName(), QString("Datei öffnen"));
+  QCOMPARE(w.Tree->TreeView1->headerItem()->text(0), QString("Fahrten"));
+  QCOMPARE(w.dbgrd1->accessibleName(), QString("GPS-Daten"));
+  QCOMPARE(w.Photos->LabelLongitude->text(), QString("Länge:"));
+  QCOMPARE(f.parameters->windowTitle(), QString("Parameter"));
+  QCOMPARE(f.parameters->ComboBoxUnit->itemText(0), QString("Metrisch"));
+  f.Open(f.WriteLog("a.nav", "2008/05/17 10:00:00,1,E,2,N,3,0,1,1,,,\r\n"));
+  QCOMPARE(f.dialogs.shown.back().text, QString("Fertig!"));
+  f.dialogs.confirmations.push_back(false);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+  QApplication::sendEvent(w.dbgrd1, &del);
+  QCOMPARE(f.dialogs.shown.back().text, QString("Datensatz löschen?"));
+  // A load error of the log store.
+  f.Open(f.WriteLog("wide.nav", QByteArray(130, ',') + "\r\n"));
+  QCOMPARE(f.dialogs.Errors().back(),
+           "\"" + f.work.filePath("wide.nav") +
+               "\" kann nicht geladen werden: Zeile 1 hat mehr als 120 Spalten.");
+
+  // Qt's own dialogs and buttons come from its German catalogue.
+  QVERIFY(LoadQtCatalogue(QLocale(QLocale::German, QLocale::Germany)));
+  QCOMPARE(QProgressDialog::tr("Cancel"), QString("Abbrechen"));
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+  LoadQtCatalogue(QLocale::c());
+  QCOMPARE(QProgressDialog::tr("Cancel"), QString("Cancel"));
+}
+
+void TextsAndSettingsTest::everyTextOfOursHasAGermanEntry() {
+  TLanguageFile german;
+  german.Parse(ShippedGermanFile().toStdString());
+  // Every key of UiText and of a keyed error in the sources, with its English text there.
+  const QRegularExpression call(
+      R"re((?:UiText|GeolarkError)\(\s*"(\w+)"\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)?)re");
+  QMap<QString, QString> english;
+  QStringList missing, differing;
+  QDirIterator it(GEOLARK_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto m = call.globalMatch(text); m.hasNext();) {
+      const auto match = m.next();
+      const QString key = match.captured(1);
+      const QString value = match.captured(2).simplified();
+      if (!value.isEmpty() && english.contains(key) && english[key] != value) differing << key;
+      if (!value.isEmpty()) english[key] = value;
+      const auto v = german.Value("Messages", key.toStdString());
+      if ((!v || v->empty()) && !missing.contains(key)) missing << key;
+    }
+  }
+  QVERIFY(english.contains("MessageDeleteRecord"));  // the scan reads the calls
+  QVERIFY2(missing.isEmpty(), qPrintable("no German text for " + missing.join(", ")));
+  QVERIFY2(differing.isEmpty(), qPrintable("one key, two English texts: " + differing.join(", ")));
 }
 
 QTEST_MAIN(TextsAndSettingsTest)

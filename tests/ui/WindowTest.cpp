@@ -218,15 +218,30 @@ void WindowTest::rangeFilterSetsPickersAndPicture() {
 void WindowTest::speedBoxesTakeDigitsOnly() {
   WindowFixture f;
   auto& bar = *f.frmMain->FilterBar;
-  QLineEdit* over = bar.ComboBoxSpeedOver->lineEdit();
+  // Keys reach the combo box that holds the focus (as typed by a user), not its line edit.
+  QComboBox* over = bar.ComboBoxSpeedOver;
   over->setFocus();
-  over->selectAll();
+  over->lineEdit()->selectAll();
   QTest::keyClicks(over, "a-5x7");
-  QCOMPARE(bar.ComboBoxSpeedOver->currentText(), QString("57"));
-  QLineEdit* lower = bar.ComboBoxSpeedLower->lineEdit();
-  lower->selectAll();
+  QCOMPARE(over->currentText(), QString("57"));
+  // Letters, minus and point at the end or the start are discarded alike.
+  QTest::keyClick(over, Qt::Key_End);
+  QTest::keyClicks(over, "x-.");
+  QTest::keyClick(over, Qt::Key_Home);
+  QTest::keyClicks(over, "-");
+  QCOMPARE(over->currentText(), QString("57"));
+  // Text that comes without keys holds digits only as well.
+  over->lineEdit()->insert("1a");
+  QCOMPARE(over->currentText(), QString("57"));
+  // An emptied box reads its default, selected: the digits typed next replace it.
+  QComboBox* lower = bar.ComboBoxSpeedLower;
+  lower->setFocus();
+  lower->lineEdit()->selectAll();
   QTest::keyClick(lower, Qt::Key_Backspace);
-  QCOMPARE(bar.ComboBoxSpeedLower->currentText(), QString("200"));
+  QCOMPARE(lower->currentText(), QString("200"));
+  QCOMPARE(lower->lineEdit()->selectedText(), QString("200"));
+  QTest::keyClicks(lower, "90");
+  QCOMPARE(lower->currentText(), QString("90"));
   bar.ComboBoxSpeedOver->setEditText("99999999999");
   QCOMPARE(bar.ComboBoxSpeedOver->currentText(), QString("0"));
 }
