@@ -107,8 +107,12 @@ QString DeviceStatusText(int result) {
       return UiText("StatusDeviceTransferFailed", english.c_str());
     case kDeviceFileFailed:
       return UiText("StatusDeviceFileFailed", english.c_str());
+    case kDeviceCancelled:
+      return UiText("StatusDeviceCancelled", english.c_str());
+    case kDeviceUnknownMemory:
+      return UiText("StatusDeviceUnknownMemory", english.c_str());
     default:
-      return UiText("StatusDeviceFailed", "The GPS logger command failed (result %1).").arg(result);
+      return UiText("StatusDeviceFailed", "The device library failed (result %1).").arg(result);
   }
 }
 
