@@ -1,6 +1,8 @@
 // Benchmark of the automatic photo mapping: 200 photos (640x480, about 35 KB) against a
 // 10,000-point log, measured in one run beside `exiftool -geotag` and `gpscorrelate` working on
-// copies of the same photos. Not a test; see the README for the command.
+// copies of the same photos; then 200 raw files (copies of the raw samples of the tests, tagged
+// through new XMP sidecars) against the same 200 JPEG photos. Not a test; see the README for the
+// command.
 //
 //   bench_photo GEOLARK_CLI [WORKDIR] [ROUNDS]
 #include <chrono>
@@ -93,6 +95,43 @@ std::vector<std::string> MakePhotos(const fs::path& dir, const fs::path& base) {
   return names;
 }
 
+// 200 raw files: the raw samples in turn, each copy's DateTimeOriginal patched in place to the
+// time the JPEG photo of the same number has.
+std::vector<std::string> MakeRawPhotos(const fs::path& dir) {
+  struct Sample {
+    const char* file;
+    const char* time;
+  };
+  const Sample samples[] = {
+      {"CanonRaw.cr2", "2005:08:03 18:59:18"},  {"CanonRaw.cr3", "2018:02:21 12:08:56"},
+      {"DNG.dng", "2005:08:03 18:59:18"},       {"FujiFilm.raf", "2007:05:22 13:58:30"},
+      {"Minolta.mrw", "2004:11:18 23:14:58"},   {"Nikon.nef", "2004:06:09 16:02:35"},
+      {"Panasonic.rw2", "2008:08:06 15:21:56"}, {"PhaseOne.iiq", "2013:06:19 15:44:21"},
+  };
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<std::string> names;
+  for (int i = 0; i < kPhotos; ++i) {
+    const Sample& sample = samples[i % std::size(samples)];
+    const fs::path from = fs::path(GEOLARK_RAW_SAMPLES) / sample.file;
+    std::string copy = Read(from);
+    const auto d = geolark::DecodeDateTime(kStart + 5 + i * 49);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", d.year, d.month, d.day,
+                  d.hour, d.minute, d.second);
+    const std::string marker = sample.time;
+    for (auto at = copy.find(marker); at != std::string::npos; at = copy.find(marker, at + 1)) {
+      copy.replace(at, marker.size(), text);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "RAW_%04d", i);
+    const fs::path to = dir / (name + from.extension().string());
+    Write(to, copy);
+    names.push_back(to.string());
+  }
+  return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,5 +206,50 @@ int main(int argc, char** argv) {
       "  exiftool / geolark-cli: %.1fx (target >= 10x); gpscorrelate / geolark-cli: %.2fx "
       "(target >= 4x)\n",
       best[2] / best[0], best[3] / best[0]);
+
+  // Raw files against JPEG photos of the same times, each on fresh copies, in process and
+  // through the command.
+  double raw[4] = {1e9, 1e9, 1e9, 1e9};  // pass JPEG, pass raw, cli JPEG, cli raw
+  for (int r = 0; r < rounds; ++r) {
+    const auto jpegs = MakePhotos(work / "jpeg", base);
+    const auto raws = MakeRawPhotos(work / "raw");
+    const auto jpegsCli = MakePhotos(work / "jpeg-cli", base);
+    const auto rawsCli = MakeRawPhotos(work / "raw-cli");
+    double t[4];
+    int slot = 0;
+    for (const auto* photos : {&jpegs, &raws}) {
+      geolark::TdmGeolark dm;
+      dm.LoadNav((work / "log.nav").string());
+      dm.SelectAllModes();
+      t[slot++] = Seconds([&] {
+        dm.DeleteAllMapping();
+        dm.PhotoMappingActive = true;
+        dm.PhotoGPSMapping(*photos);
+      });
+    }
+    for (const auto* photos : {&jpegsCli, &rawsCli}) {
+      std::string files;
+      for (const auto& p : *photos) files += " '" + p + "'";
+      t[slot++] = Seconds([&] {
+        Run("'" + cli + "' geotag '" + (work / "log.nav").string() + "'" + files + " > /dev/null");
+      });
+    }
+    for (int i = 0; i < 4; ++i) raw[i] = std::min(raw[i], t[i]);
+    std::printf(
+        "raw round %d: pass JPEG %.3f s, pass raw %.3f s, cli JPEG %.3f s, cli raw %.3f s\n", r + 1,
+        t[0], t[1], t[2], t[3]);
+  }
+  std::size_t sidecars = 0;
+  for (const auto& e : fs::directory_iterator(work / "raw")) {
+    sidecars += e.path().extension() == ".xmp" ? 1 : 0;
+  }
+  std::printf(
+      "\nbest of %d rounds, 200 raw files (%zu sidecars written) against 200 JPEG photos:\n",
+      rounds, sidecars);
+  std::printf("  automatic pass in process: JPEG %8.3f s, raw %8.3f s: raw / JPEG %.2fx\n", raw[0],
+              raw[1], raw[1] / raw[0]);
+  std::printf("  geolark-cli geotag:        JPEG %8.3f s, raw %8.3f s: raw / JPEG %.2fx\n", raw[2],
+              raw[3], raw[3] / raw[2]);
+  std::printf("  (target: raw within 2x of JPEG)\n");
   return 0;
 }

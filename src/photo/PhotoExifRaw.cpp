@@ -84,6 +84,13 @@ struct Cr3Head {
   std::vector<Box> top;
 };
 
+// Whether the file is a Canon CR3 (an ISO media file of brand "crx ").
+bool IsCr3(int fd) {
+  char head[12];
+  return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+         std::string_view(head + 4, 8) == std::string_view("ftypcrx ", 8);
+}
+
 std::optional<Cr3Head> ReadCr3Head(int fd) {
   constexpr std::size_t kLimit = 64u << 20;
   Cr3Head head;
@@ -97,8 +104,7 @@ std::optional<Cr3Head> ReadCr3Head(int fd) {
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
   };
-  readUpTo(32);
-  if (bytes.size() < 16 || bytes.substr(4, 4) != "ftyp" || bytes.substr(8, 4) != "crx ") return {};
+  if (!IsCr3(fd)) return {};
   // Read box by box until the first media data: the boxes before it are small.
   std::size_t at = 0;
   for (;;) {
@@ -277,6 +283,13 @@ bool IsRawPhotoName(std::string_view path) {
 
 std::optional<TExifParams> ReadRawExifParams(const std::string& path, std::string* reason) {
   const OpenedRaw raw = OpenRaw(path);
+  // A CR3 file's metadata boxes are read on their own: the library's reader of the format walks
+  // every box and refuses the whole file for a fault in a picture box, and takes several times
+  // as long.
+  try {
+    if (auto cr3 = ReadCr3(raw.file.get())) return cr3;
+  } catch (const std::exception&) {
+  }
   std::string why;
   try {
     const auto image = OpenImage(raw.pinned, why);
@@ -286,12 +299,6 @@ std::optional<TExifParams> ReadRawExifParams(const std::string& path, std::strin
     }
   } catch (const std::exception& e) {
     why = "the EXIF library cannot read it (" + Complaint(e) + ")";
-  }
-  // The library's CR3 reader refuses a whole file for a fault in a picture box; the metadata
-  // boxes are read on their own.
-  try {
-    if (auto cr3 = ReadCr3(raw.file.get())) return cr3;
-  } catch (const std::exception&) {
   }
   if (reason) *reason = why;
   return std::nullopt;
@@ -325,38 +332,36 @@ std::string RawJpegPreview(const std::string& path, int atLeast) {
   const auto wanted = static_cast<std::uint32_t>(std::max(atLeast, 0));
   try {
     const OpenedRaw raw = OpenRaw(path);
-    std::string why;
-    try {
-      const auto image = OpenImage(raw.pinned, why);
-      if (image) {
-        image->readMetadata();
-        const Exiv2::PreviewManager previews(*image);
-        Exiv2::PreviewPropertiesList list = previews.getPreviewProperties();
-        std::erase_if(
-            list, [](const Exiv2::PreviewProperties& p) { return p.mimeType_ != "image/jpeg"; });
-        // Chosen by the sizes the library reports; only the picture taken is read.
-        OrderCandidates<Exiv2::PreviewProperties>(
-            list, wanted, [](const Exiv2::PreviewProperties& p) {
-              return std::pair<std::uint64_t, std::uint32_t>(
-                  std::uint64_t{p.width_} * p.height_ * 4 + (p.size_ > 0 ? 1 : 0),
-                  std::max(p.width_, p.height_));
-            });
-        for (const auto& p : list) {
-          const Exiv2::PreviewImage picture = previews.getPreviewImage(p);
-          Candidate c = MakeCandidate(
-              std::string(reinterpret_cast<const char*>(picture.pData()), picture.size()));
-          if (IsJpegPicture(c)) return std::move(c.jpeg);
-        }
-        return {};
-      }
-    } catch (const std::exception&) {
+    // A CR3 file's pictures are found in its boxes (see ReadRawExifParams).
+    if (IsCr3(raw.file.get())) {
+      std::vector<Candidate> candidates = Cr3Previews(raw.file.get());
+      std::erase_if(candidates, [](const Candidate& c) { return !IsJpegPicture(c); });
+      OrderCandidates<Candidate>(candidates, wanted, [](const Candidate& c) {
+        return std::pair<std::uint64_t, std::uint32_t>(c.pixels, c.longer);
+      });
+      return candidates.empty() ? std::string() : std::move(candidates.front().jpeg);
     }
-    std::vector<Candidate> candidates = Cr3Previews(raw.file.get());
-    std::erase_if(candidates, [](const Candidate& c) { return !IsJpegPicture(c); });
-    OrderCandidates<Candidate>(candidates, wanted, [](const Candidate& c) {
-      return std::pair<std::uint64_t, std::uint32_t>(c.pixels, c.longer);
+    std::string why;
+    const auto image = OpenImage(raw.pinned, why);
+    if (!image) return {};
+    image->readMetadata();
+    const Exiv2::PreviewManager previews(*image);
+    Exiv2::PreviewPropertiesList list = previews.getPreviewProperties();
+    std::erase_if(list,
+                  [](const Exiv2::PreviewProperties& p) { return p.mimeType_ != "image/jpeg"; });
+    // Chosen by the sizes the library reports; only the picture taken is read.
+    OrderCandidates<Exiv2::PreviewProperties>(list, wanted, [](const Exiv2::PreviewProperties& p) {
+      return std::pair<std::uint64_t, std::uint32_t>(
+          std::uint64_t{p.width_} * p.height_ * 4 + (p.size_ > 0 ? 1 : 0),
+          std::max(p.width_, p.height_));
     });
-    return candidates.empty() ? std::string() : std::move(candidates.front().jpeg);
+    for (const auto& p : list) {
+      const Exiv2::PreviewImage picture = previews.getPreviewImage(p);
+      Candidate c = MakeCandidate(
+          std::string(reinterpret_cast<const char*>(picture.pData()), picture.size()));
+      if (IsJpegPicture(c)) return std::move(c.jpeg);
+    }
+    return {};
   } catch (const std::exception&) {
     return {};
   }

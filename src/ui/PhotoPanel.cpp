@@ -15,6 +15,8 @@
 #include "export/ExportTexts.h"
 #include "photo/PhotoExif.h"
 #include "photo/PhotoFile.h"
+#include "photo/RawPhoto.h"
+#include "photo/XmpSidecar.h"
 #include "store/DataModuleGeolark.h"
 #include "store/TextForms.h"
 #include "ui/Dialogs.h"
@@ -138,9 +140,18 @@ void TPhotoPanel::SetButtonsEnabled(bool enabled) {
 }
 
 QStringList TPhotoPanel::PictureFilters() {
+  // Raw camera files are listed beside the JPEG files of their folder; a folder of raw files
+  // alone is opened through one of them.
+  QString raw;
+  for (const std::string& extension : RawPhotoExtensions()) {
+    const QString e = QString::fromStdString(extension);
+    raw += QStringLiteral(" *.") + e + QStringLiteral(" *.") + e.toUpper();
+  }
   return {UiText("FilterJpegFile", "Jpeg File") + QStringLiteral(" (*.jpg *.jpeg)"),
           UiText("FilterJpegImageFile", "JPEG Image File") + QStringLiteral(" (*.jpg)"),
-          UiText("FilterJpegImageFile", "JPEG Image File") + QStringLiteral(" (*.jpeg)")};
+          UiText("FilterJpegImageFile", "JPEG Image File") + QStringLiteral(" (*.jpeg)"),
+          UiText("FilterRawFile", "Raw camera file") + QStringLiteral(" (") + raw.trimmed() +
+              QStringLiteral(")")};
 }
 
 namespace {
@@ -244,7 +255,8 @@ void TPhotoPanel::ImageEnMView1ImageSelect(int index) {
   ShowPreview(file);
   std::optional<TExifParams> exif;
   try {
-    exif = ReadExifParams(ReadPhotoFile(LocalPath(file)));
+    // A raw file's own capture time, with the position its sidecar holds.
+    exif = ReadPhotoExifParams(LocalPath(file));
   } catch (const std::exception&) {
     // A photo that went away since the folder was read shows nothing more.
     return;
