@@ -1,20 +1,18 @@
 // The map page pass over the view: gmap.html, the photo copies in TempPhoto and the charts.
 #include <fcntl.h>
-
-#include <cstdio>
-#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "map/MakeGoogleMap.h"
 #include "map/MapLayer.h"
 #include "map/MapPageHost.h"
+#include "map/TempPhoto.h"
 #include "map/class_MAP.h"
 #include "store/DataModuleGeolark.h"
 #include "store/SafeFile.h"
 #include "store/TextForms.h"
 
 namespace geolark {
-
-namespace fs = std::filesystem;
 
 void DeleteAllFilesWithinDirectory(const std::string& folder) {
   // A link in the folder's place is not followed: the files it leads to are not ours.
@@ -35,6 +33,8 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
   TLogDataSet& ds = CDSGeolark;
   if (!ds.Active() || ds.IsEmpty()) return;
   const std::string folder = host.StartFolder();
+  // A MapsBase the page cannot hold is refused before anything is touched.
+  const std::string mapsBase = EffectiveMapsBase(Settings);
 
   // Charts are held and the grid detached for the walk; both are released however it ends.
   struct Release {
@@ -49,12 +49,9 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
   host.StartGauge(ds.RecordCount());
 
   // TempPhoto is ours: a link in its place is replaced by a real folder (what it points to is
-  // left alone), and only the regular files directly inside are removed.
+  // left alone). It keeps one copy per photo file; copies no record uses go at the end.
   const std::string photoFolder = folder + "/TempPhoto";
-  std::string cause;
-  const FileHandle photoDir =
-      OpenOwnFolder(photoFolder, cause);  // a failure shows as missing copies
-  if (photoDir) RemoveRegularFilesIn(photoDir.get(), /*keepHidden=*/true);
+  TTempPhotoFolder photos(photoFolder);
 
   ds.DisableControls();
   release.ds = &ds;
@@ -62,7 +59,7 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
 
   TGMap page;
   page.SetPageFolder(folder);
-  page.SetMapsBase(EffectiveMapsBase(Settings));
+  page.SetMapsBase(mapsBase);
   page.SetStartLatitude(FloatToText(ds.Current().SignedLatitude()));
   page.SetStartLongitude(FloatToText(ds.Current().SignedLongitude()));
   page.SetPointDateTime(ds.Current().dateTime);
@@ -78,13 +75,14 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
     page.SetMarkerNo(n);
     const std::string photo = texts.path + "/" + texts.filename;
     if (photo.size() > 4) {
+      // Only a bare file name names a photo, and only a regular JPEG file is copied; a photo
+      // that is not copied keeps its marker. Records naming one photo share its copy.
       std::string copy = photoFolder + "/";
-      AppendInteger(copy, n);
-      copy += ".jpg";
-      // Only a bare file name names a photo, and only a regular JPEG file is copied (under a
-      // fresh name, renamed into place); a photo that is not copied keeps its marker.
-      if (photoDir && IsBareFileName(texts.filename)) {
-        CopyJpegInto(photo, photoDir.get(), copy.substr(photoFolder.size() + 1));
+      if (IsBareFileName(texts.filename)) {
+        copy += photos.CopyFor(photo, n);
+      } else {
+        AppendInteger(copy, n);
+        copy += ".jpg";
       }
       page.SetPhotoPath(copy);
       page.WritePhotoMarker();
@@ -99,12 +97,16 @@ void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
   page.SetEndLongitude(FloatToText(ds.Current().SignedLongitude()));
   page.WriteMapFooter(host.BrowserWidth(), host.BrowserHeight());
 
-  // The page names PolylineEncoder.js relatively: bring the installed one beside it.
+  photos.Finish();
+
+  // The page names PolylineEncoder.js relatively: the installed one is written beside it every
+  // time, so that whatever lay there before never runs in the page; without an installed one
+  // the name is cleared.
   const std::string encoder = folder + "/" + kPolylineEncoderName;
-  std::error_code ec;
-  if (!fs::exists(encoder, ec)) {
-    const std::string layer = BundledLayerFolder();
-    if (!layer.empty()) CopyFileBeside(layer + "/" + kPolylineEncoderName, encoder);
+  const std::string layer = BundledLayerFolder();
+  if (layer.empty() || !CopyFileBeside(layer + "/" + kPolylineEncoderName, encoder)) {
+    struct stat st {};
+    if (::lstat(encoder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(encoder.c_str());
   }
 }
 

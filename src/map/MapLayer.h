@@ -18,7 +18,11 @@ inline constexpr const char* kPolylineEncoderName = "PolylineEncoder.js";
 std::string BundledLayerFolder();
 
 // MapsBase as the page uses it: the setting when it is not empty, else the file URL of the
-// bundled layer. Trailing slashes are dropped (the page appends "/maps").
+// bundled layer. Trailing slashes are dropped (the page appends "/maps"). The page holds it in an
+// HTML attribute and in script strings: a setting that is not an http, https or file URL is
+// refused (GeolarkError naming the setting), and every byte that could end or change its place
+// there (quotes, "<", ">", "&", a backslash, blanks, control and non-ASCII bytes) is
+// percent-encoded.
 std::string EffectiveMapsBase(const TSettings& settings);
 
 }  // namespace geolark

@@ -101,7 +101,7 @@ TEST(MapCliTest, WritesThePageFilesIntoTheFolder) {
   EXPECT_NE(
       ReadWhole(folder + "/gmap.html").find("<img src=\"" + FileUrl(folder) + "/TempPhoto/2.jpg\""),
       std::string::npos);
-  EXPECT_EQ(Names(folder + "/TempPhoto"), (std::set<std::string>{"2.jpg"}));
+  EXPECT_EQ(test::PhotoNames(folder + "/TempPhoto"), (std::set<std::string>{"2.jpg"}));
   EXPECT_TRUE(fs::is_regular_file(folder + "/PolylineEncoder.js"));
   // The end marker is record 3 of the mode-2 view.
   EXPECT_NE(ReadWhole(folder + "/gmap.html").find("var marker3 = new GMarker(point, StartIcon);"),

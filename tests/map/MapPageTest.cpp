@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <tuple>
 
 #include "MapTestSupport.h"
 #include "map/MakeGoogleMap.h"
 #include "map/MapLayer.h"
+#include "map/TempPhoto.h"
 #include "map/class_MAP.h"
 #include "support/FileSizeLimit.h"
 
@@ -195,7 +198,7 @@ TEST(MakeGoogleMapTest, WritesThePageLineByLine) {
     EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 
   // The photo is copied under its record number; the current record is the view's last.
-  EXPECT_EQ(Names(folder + "/TempPhoto"), (std::set<std::string>{"2.jpg"}));
+  EXPECT_EQ(test::PhotoNames(folder + "/TempPhoto"), (std::set<std::string>{"2.jpg"}));
   EXPECT_EQ(ReadWhole(folder + "/TempPhoto/2.jpg"), ReadWhole(test::PhotoFixture()));
   EXPECT_EQ(dm.CDSGeolark.RecNo(), 3u);
   // Charts: one point per record, speed rounded half to even, a null speed as 0.
@@ -250,8 +253,9 @@ TEST(MakeGoogleMapTest, PhotoRecordsByTheLengthOfPathAndFileName) {
   const std::string folder = ScratchFolder("photo rule");
   const std::string photos = ScratchFolder("photo rule photos");
   fs::copy_file(test::PhotoFixture(), photos + "/p.jpg");
+  fs::copy_file(test::PhotoFixture(), photos + "/p2.jpg");
   // 1: photo on the first record; 2: no texts; 3: "/a.j" (4 characters); 4: "C:/a.j"
-  // (6 characters, no such file); 5: a photo; 6: the end.
+  // (6 characters, no such file); 5: another photo; 6: the end.
   TdmGeolark dm;
   LoadNavText(dm, "2009/05/12 14:00:01,8.1,E,47.1,N,1,1,1,1," + photos +
                       ",p.jpg,\r\n"
@@ -260,7 +264,7 @@ TEST(MakeGoogleMapTest, PhotoRecordsByTheLengthOfPathAndFileName) {
                       "2009/05/12 14:00:04,8.4,E,47.4,N,1,1,1,1,C:,a.j,\r\n"
                       "2009/05/12 14:00:05,8.5,E,47.5,N,1,1,1,1," +
                       photos +
-                      ",p.jpg,\r\n"
+                      ",p2.jpg,\r\n"
                       "2009/05/12 14:00:06,8.6,E,47.6,N,1,1,1,1,,,\r\n");
   RecordingHost host(folder);
   dm.MakeGoogleMap(host);
@@ -276,7 +280,7 @@ TEST(MakeGoogleMapTest, PhotoRecordsByTheLengthOfPathAndFileName) {
   EXPECT_EQ(*(start + 2), "var PhotoIcon1= new GIcon(PhotoIcon);");
   EXPECT_EQ(*(start + 5), "var marker1 = new GMarker(point,PhotoIcon1);");
   // Record 4's photo cannot be copied: its marker stays, its copy is missing.
-  EXPECT_EQ(Names(folder + "/TempPhoto"), (std::set<std::string>{"1.jpg", "5.jpg"}));
+  EXPECT_EQ(test::PhotoNames(folder + "/TempPhoto"), (std::set<std::string>{"1.jpg", "5.jpg"}));
   EXPECT_EQ(LinesWith(lines, "marker4.openInfoWindowHtml(html4);").size(), 1u);
   EXPECT_EQ(LinesWith(lines, "var marker6 = new GMarker(point, StartIcon);").size(), 1u);
 }
@@ -285,6 +289,7 @@ TEST(MakeGoogleMapTest, RefillsTempPhotoAndKeepsWhatIsNotAnOrdinaryFile) {
   const std::string folder = ScratchFolder("refill");
   const std::string photos = ScratchFolder("refill photos");
   fs::copy_file(test::PhotoFixture(), photos + "/p.jpg");
+  fs::copy_file(test::PhotoFixture(), photos + "/q.jpg");
   const std::string temp = folder + "/TempPhoto";
   fs::create_directories(temp + "/sub");
   for (const char* name : {"/old.jpg", "/3.jpg", "/.hidden", "/sub/keep.jpg"}) {
@@ -299,14 +304,15 @@ TEST(MakeGoogleMapTest, RefillsTempPhotoAndKeepsWhatIsNotAnOrdinaryFile) {
   for (int i = 1; i <= 8; ++i) {
     const bool photo = i == 3 || i == 7;
     nav += "2009/05/12 14:00:0" + std::to_string(i) + ",8." + std::to_string(i) +
-           ",E,47,N,1,1,1,1," + (photo ? photos + ",p.jpg," : ",,") + "\r\n";
+           ",E,47,N,1,1,1,1," + (photo ? photos + (i == 3 ? ",p.jpg," : ",q.jpg,") : ",,") + "\r\n";
   }
   TdmGeolark dm;
   LoadNavText(dm, nav);
   RecordingHost host(folder);
   dm.MakeGoogleMap(host);
 
-  EXPECT_EQ(Names(temp), (std::set<std::string>{"3.jpg", "7.jpg", ".hidden", "sub", "link.jpg"}));
+  EXPECT_EQ(Names(temp), (std::set<std::string>{"3.jpg", "7.jpg", ".hidden", "sub", "link.jpg",
+                                                TTempPhotoFolder::kIndexName}));
   EXPECT_EQ(ReadWhole(temp + "/3.jpg"), ReadWhole(test::PhotoFixture()));
   EXPECT_FALSE(fs::is_symlink(temp + "/7.jpg"));
   EXPECT_EQ(ReadWhole(temp + "/7.jpg"), ReadWhole(test::PhotoFixture()));
@@ -345,10 +351,149 @@ TEST(MakeGoogleMapTest, TempPhotoIsNeverFollowedAndOnlyBareJpegNamesAreCopied) {
   EXPECT_EQ(Names(other), (std::set<std::string>{"theirs.jpg", "id_rsa"}));
   EXPECT_EQ(ReadWhole(other + "/id_rsa"), "KEY");
   EXPECT_FALSE(fs::is_symlink(folder + "/TempPhoto"));
-  EXPECT_EQ(Names(folder + "/TempPhoto"), (std::set<std::string>{"1.jpg"}));
+  EXPECT_EQ(test::PhotoNames(folder + "/TempPhoto"), (std::set<std::string>{"1.jpg"}));
   EXPECT_EQ(ReadWhole(folder + "/TempPhoto/1.jpg"), ReadWhole(test::PhotoFixture()));
   // Every photo record keeps its marker, copied or not.
   EXPECT_EQ(LinesWith(PageLines(folder), "= new GMarker(point,PhotoIcon").size(), 5u);
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The photo addresses of the page's photo markers, by marker number.
+std::map<std::string, std::string> PhotoAddresses(const std::vector<std::string>& lines) {
+  std::map<std::string, std::string> out;
+  for (const auto& l : LinesWith(lines, "='Photo <br><img src=")) {
+    const std::size_t src = l.find("src=\"") + 5;
+    const std::size_t slash = l.rfind('/', l.find('"', src));
+    out[l.substr(8, l.find('=') - 8)] = l.substr(slash + 1, l.find('"', src) - slash - 1);
+  }
+  return out;
+}
+
+TEST(MakeGoogleMapTest, TempPhotoHoldsOneCopyPerPhotoKeptWhileNeitherChanges) {
+  const std::string folder = ScratchFolder("copy once");
+  const std::string photos = ScratchFolder("copy once photos");
+  const std::string temp = folder + "/TempPhoto";
+  fs::copy_file(test::PhotoFixture(), photos + "/p.jpg");
+  fs::copy_file(test::PhotoFixture(), photos + "/q.jpg");
+  std::ofstream(photos + "/q.jpg", std::ios::app) << "q";  // another photo
+  // 300 records name p.jpg (the first on record 2), record 150 names q.jpg.
+  auto log = [&](int firstPhoto) {
+    std::string nav;
+    for (int i = 1; i <= 301; ++i) {
+      const std::string name = i == 150 ? "q.jpg" : i >= firstPhoto ? "p.jpg" : "";
+      char time[32];
+      std::snprintf(time, sizeof time, "2009/05/12 %02d:%02d:%02d", 10 + i / 3600, i / 60 % 60,
+                    i % 60);
+      nav += std::string(time) + ",8.1,E,47,N,1,1,1,1," + (name.empty() ? "" : photos) + "," +
+             name + ",\r\n";
+    }
+    return nav;
+  };
+  TdmGeolark dm;
+  LoadNavText(dm, log(2));
+  RecordingHost host(folder);
+  dm.MakeGoogleMap(host);
+  EXPECT_EQ(test::PhotoNames(temp), (std::set<std::string>{"2.jpg", "150.jpg"}));
+  EXPECT_EQ(ReadWhole(temp + "/2.jpg"), ReadWhole(photos + "/p.jpg"));
+  EXPECT_EQ(ReadWhole(temp + "/150.jpg"), ReadWhole(photos + "/q.jpg"));
+  // Every photo record keeps its marker; all of p.jpg's show the one copy.
+  const auto addresses = PhotoAddresses(PageLines(folder));
+  ASSERT_EQ(addresses.size(), 300u);
+  for (const auto& [marker, file] : addresses) {
+    EXPECT_EQ(file, marker == "150" ? "150.jpg" : "2.jpg") << marker;
+  }
+
+  // The next page finds both copies unchanged: nothing is copied.
+  const ino_t p1 = InodeOf(temp + "/2.jpg"), q1 = InodeOf(temp + "/150.jpg");
+  dm.MakeGoogleMap(host);
+  EXPECT_EQ(InodeOf(temp + "/2.jpg"), p1);
+  EXPECT_EQ(InodeOf(temp + "/150.jpg"), q1);
+
+  // A changed photo, and a copy changed behind our back, are copied again.
+  std::ofstream(photos + "/p.jpg", std::ios::app) << "edited";
+  std::ofstream(temp + "/150.jpg", std::ios::trunc) << "not the photo";
+  dm.MakeGoogleMap(host);
+  EXPECT_EQ(ReadWhole(temp + "/2.jpg"), ReadWhole(photos + "/p.jpg"));
+  EXPECT_EQ(ReadWhole(temp + "/150.jpg"), ReadWhole(photos + "/q.jpg"));
+
+  // Another view whose first record naming p.jpg is record 5: the copy is renamed, not made
+  // again; a copy no record uses goes.
+  const ino_t p2 = InodeOf(temp + "/2.jpg");
+  TdmGeolark other;
+  LoadNavText(other, log(5));
+  other.MakeGoogleMap(host);
+  EXPECT_EQ(test::PhotoNames(temp), (std::set<std::string>{"5.jpg", "150.jpg"}));
+  EXPECT_EQ(InodeOf(temp + "/5.jpg"), p2);
+
+  // A photo that is gone leaves no picture under its name (not the picture of another photo).
+  fs::remove(photos + "/q.jpg");
+  std::ofstream(temp + "/.geolark-photos", std::ios::trunc) << "garbage\tline\n";
+  other.MakeGoogleMap(host);
+  EXPECT_EQ(test::PhotoNames(temp), (std::set<std::string>{"5.jpg"}));
+  EXPECT_EQ(ReadWhole(temp + "/5.jpg"), ReadWhole(photos + "/p.jpg"));
+}
+
+TEST(MakeGoogleMapTest, PolylineEncoderIsAlwaysTheInstalledOne) {
+  const std::string installed = ReadWhole(BundledLayerFolder() + "/PolylineEncoder.js");
+  ASSERT_FALSE(installed.empty());
+  for (const bool asLink : {false, true}) {
+    const std::string folder = ScratchFolder(asLink ? "planted link" : "planted file");
+    const std::string elsewhere = folder + "/elsewhere.js";
+    std::ofstream(elsewhere) << "fetch('file:///etc/passwd')";
+    if (asLink) {
+      fs::create_symlink(elsewhere, folder + "/PolylineEncoder.js");
+    } else {
+      fs::copy_file(elsewhere, folder + "/PolylineEncoder.js");
+    }
+    TdmGeolark dm;
+    LoadNavText(dm, "2009/05/12 14:03:07,8.5,E,47.25,N,400,3,2,1,,,\r\n");
+    RecordingHost host(folder);
+    dm.MakeGoogleMap(host);
+    EXPECT_FALSE(fs::is_symlink(folder + "/PolylineEncoder.js"));
+    EXPECT_EQ(ReadWhole(folder + "/PolylineEncoder.js"), installed);
+    EXPECT_EQ(ReadWhole(elsewhere), "fetch('file:///etc/passwd')");
+  }
+}
+
+TEST(MapsBaseTest, EscapedForThePageOrRefused) {
+  const std::pair<std::string, std::string> kept[] = {
+      {"http://maps.example.test/", "http://maps.example.test"},
+      {"HTTPS://maps.example.test:8080/base?x=1", "HTTPS://maps.example.test:8080/base?x=1"},
+      {"file:///opt/geolark/maplayer", "file:///opt/geolark/maplayer"},
+      {R"(http://x.test/a"b<c>'d e&f\g)", "http://x.test/a%22b%3Cc%3E%27d%20e%26f%5Cg"},
+      {"http://x.test/\");alert(1);//", "http://x.test/%22);alert(1);"},
+      {"http://x.test/</script>\n\xC3\xA9", "http://x.test/%3C/script%3E%0A%C3%A9"},
+  };
+  for (const auto& [value, expected] : kept) {
+    TSettings settings;
+    settings.MapsBase = value;
+    EXPECT_EQ(EffectiveMapsBase(settings), expected) << value;
+  }
+  for (const char* value : {"maps.example.test", "javascript:alert(1)", "http://", "http:///x",
+                            "ftp://maps.example.test", "\" onload=\"x", "file://"}) {
+    TSettings settings;
+    settings.MapsBase = value;
+    EXPECT_THROW(EffectiveMapsBase(settings), GeolarkError) << value;
+  }
+
+  // A refused MapsBase ends the pass before anything is written.
+  const std::string folder = ScratchFolder("refused base");
+  TdmGeolark dm;
+  dm.Settings.MapsBase = "\"><script>alert(1)</script>";
+  LoadNavText(dm, "2009/05/12 14:03:07,8.5,E,47.25,N,400,3,2,1,,,\r\n");
+  RecordingHost host(folder);
+  try {
+    dm.MakeGoogleMap(host);
+    FAIL() << "no error";
+  } catch (const GeolarkError& e) {
+    EXPECT_NE(std::string(e.what()).find("MapsBase"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(Names(folder).empty());
+  EXPECT_EQ(host.begins, 0);
 }
 
 TEST(MakeGoogleMapTest, PageThatCannotBeWrittenLeavesTheOldPageAndReleasesEverything) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/MapPageHost.h"
+#include "map/TempPhoto.h"
 #include "store/DataModuleGeolark.h"
 #include "store/NavFile.h"
 
@@ -103,6 +104,13 @@ inline std::set<std::string> Names(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
     names.insert(e.path().filename().string());
   }
+  return names;
+}
+
+// The photo copies in a TempPhoto folder (its list of copies left out).
+inline std::set<std::string> PhotoNames(const std::string& folder) {
+  std::set<std::string> names = Names(folder);
+  names.erase(TTempPhotoFolder::kIndexName);
   return names;
 }
 
