@@ -25,11 +25,11 @@ using Fact = std::vector<std::string>;
 // Runs the probe on a page; the facts it reported, by kind, in order.
 std::multimap<std::string, Fact> Probe(const std::string& url, const std::string& artifacts) {
   const std::string out = artifacts + "/probe.txt";
-  const std::string cmd = std::string(GEOLARK_NODE) + " " + GEOLARK_MAP_PROBE + " --url '" + url +
-                          "' --out '" + out + "' --screenshot '" + artifacts +
-                          "/page.png' --popup-screenshot '" + artifacts +
-                          "/window.png' --clicks --size 800 600 --timeout 60000 --chromium " +
-                          GEOLARK_CHROMIUM + " 2>'" + artifacts + "/probe.err'";
+  const std::string cmd =
+      std::string(GEOLARK_NODE) + " " + GEOLARK_MAP_PROBE + " --url '" + url + "' --out '" + out +
+      "' --screenshot '" + artifacts + "/page.png' --popup-screenshot '" + artifacts +
+      "/window.png' --clicks --whole --size 800 600 --timeout 60000 --chromium " +
+      GEOLARK_CHROMIUM + " 2>'" + artifacts + "/probe.err'";
   const int status = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWhole(artifacts + "/probe.err");
   std::multimap<std::string, Fact> facts;
@@ -78,11 +78,33 @@ TEST(MapBrowserTest, ShowsMarkersWindowsAndTheTrack) {
   ASSERT_EQ(All(facts, "time_drawn").size(), 1u) << "the track was not drawn";
   EXPECT_EQ(All(facts, "mapbox"), (std::vector<Fact>{{"780", "580"}}));
 
-  // Start, the photos of records 3 and 7, end.
-  std::vector<std::string> icons;
-  for (const auto& m : All(facts, "marker")) icons.push_back(m.at(1));
+  // Start, the photos of records 3 and 7, end; each named for a screen reader.
+  std::vector<std::string> icons, names;
+  for (const auto& m : All(facts, "marker")) {
+    icons.push_back(m.at(1));
+    names.push_back(m.at(4));
+  }
   EXPECT_EQ(icons, (std::vector<std::string>{"blue-pushpin_maps.png", "camera_maps.png",
                                              "camera_maps.png", "blue-pushpin_maps.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "Start of the journey, 2009/05/12 14:00:00, at 47.00000, 8.00000",
+                       "Photo 1 of 2, 2009/05/12 14:00:10, at 47.00000, 8.00600",
+                       "Photo 2 of 2, 2009/05/12 14:00:30, at 47.00300, 8.01500",
+                       "End of the journey, 2009/05/12 14:00:55, at 47.01800, 8.01500"}));
+  // The map's text alternative: the journey, its start, end, photos and track.
+  EXPECT_EQ(All(facts, "description"),
+            (std::vector<Fact>{{"Map of the journey: Journey from 2009/05/12 14:00:00 to "
+                                "2009/05/12 14:00:55. Start of the journey at 47.00000, 8.00000. "
+                                "End of the journey at 47.01800, 8.01500. 2 photos. Track of 3.14 "
+                                "km shown. Press Home to show the whole journey."}}));
+  // The page opens at zoom 13, where the journey stands 153 pixels tall; the Home key fits it
+  // into the map box (less a margin) at the closest zoom level that holds it: 14, 307 pixels.
+  const auto whole = All(facts, "whole");
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].at(0), "4");
+  EXPECT_EQ(whole[0].at(1), "4");
+  EXPECT_GT(std::stoi(whole[0].at(3)), 250) << whole[0].at(3);
+  EXPECT_LE(std::stoi(whole[0].at(3)), 580);
 
   // A click on each marker opens its window with the page's HTML (as the browser serialises it).
   const std::string photo = FileUrl(folder) + "/TempPhoto/";
@@ -94,16 +116,20 @@ TEST(MapBrowserTest, ShowsMarkersWindowsAndTheTrack) {
                 "Photo <br><img src=\"" + photo +
                     "3.jpg\" height=\"240\" width=\"320\"><br>DateTime: 2009/05/12 "
                     "14:00:10<br>Longitude: 8.006<br>Latitude:  47",
+                // Record 7 names the same photo: it shows record 3's copy.
                 "Photo <br><img src=\"" + photo +
-                    "7.jpg\" height=\"240\" width=\"320\"><br>DateTime: 2009/05/12 "
+                    "3.jpg\" height=\"240\" width=\"320\"><br>DateTime: 2009/05/12 "
                     "14:00:30<br>Longitude: 8.015<br>Latitude:  47.003",
                 "End <br>DateTime: 2009/05/12 14:00:55<br>Longitude: 8.015<br>Latitude:  47.018"}));
   EXPECT_EQ(All(facts, "image"), (std::vector<Fact>{{"1", "1"}, {"2", "1"}}));
   // Closing a window runs the page's 'infowindowclose' listener.
   EXPECT_EQ(All(facts, "closed"), (std::vector<Fact>(4, Fact{"false"})));
 
-  // One blue line: the track's 12 points simplified to its start, its corner and its end.
+  // One blue line: the track's 12 points simplified to its start, its corner and its end,
+  // painted on the track canvas.
   EXPECT_EQ(All(facts, "path"), (std::vector<Fact>{{"#0000ff", "6", "0.6"}}));
+  ASSERT_EQ(All(facts, "trackpixels").size(), 1u);
+  EXPECT_GT(std::stoi(All(facts, "trackpixels")[0].at(0)), 500);
   const auto poly = All(facts, "polyline");
   ASSERT_EQ(poly.size(), 1u);
   EXPECT_EQ(poly[0].at(0), "3");

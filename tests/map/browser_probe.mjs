@@ -1,9 +1,18 @@
 // Opens a map page in headless Chromium and reports what the page shows, one fact per line
 // (fields separated by tabs), on standard output or into --out:
 //   time_load MS / time_drawn MS      from navigation to the load event / to the track drawn
+//   cpu TASK SCRIPT                   the page's main-thread time until drawn, and its scripts (ms)
 //   error TEXT                        a script exception, a console error, a failed file load
-//   marker I IMAGE X Y                each marker icon: the image's file name and its centre
-//   path STROKE WIDTH OPACITY         each line drawn in the overlay pane
+//   marker I IMAGE X Y NAME           each marker icon: the image's file name, its centre and
+//                                     its accessible name
+//   path STROKE WIDTH OPACITY         each line drawn in the overlay pane (an SVG path, or a
+//                                     line on the layer's track canvas)
+//   trackpixels N                     pixels of the track canvas that are painted
+//   description TEXT                  the map box's accessible name and description
+//   whole INSIDE TOTAL SPANX SPANY    after the Home key: markers inside the map box, of all,
+//                                     and how far apart they stand (pixels)
+//   interaction STEPS LONGEST COUNT   zooms and pans by the controls and keys: the longest task
+//                                     of the page meanwhile (ms) and the number of long tasks
 //   polyline COUNT LAT0 LNG0 LATN LNGN  the page's track overlay (vertices after encoding)
 //   window I HOW HTML                 the information window after a click on marker I
 //   image I LOADED                    whether the picture in that window loaded (1/0)
@@ -12,7 +21,7 @@
 // The Chrome DevTools protocol runs over a pipe (--remote-debugging-pipe); every network host is
 // unreachable, so map tiles are absent. Usage:
 //   node browser_probe.mjs --url URL [--out FILE] [--screenshot PNG] [--popup-screenshot PNG]
-//        [--size W H] [--clicks] [--timeout MS] [--chromium PATH]
+//        [--size W H] [--clicks] [--whole] [--interact] [--timeout MS] [--chromium PATH]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -22,6 +31,7 @@ const args = process.argv.slice(2);
 // The lines and markers of the page's map (not of the overview map inside it).
 const PANE = "#map > .leaflet-map-pane";
 const PATHS = `${PANE} > .leaflet-overlay-pane path`;
+const TRACKS = `${PANE} > .leaflet-overlay-pane canvas.gmap-tracks`;
 const ICONS = `${PANE} > .leaflet-marker-pane .leaflet-marker-icon`;
 function opt(name, count = 1) {
   const at = args.indexOf(name);
@@ -37,6 +47,8 @@ const size = opt('--size', 2) || ['800', '600'];
 const timeoutMs = Number(opt('--timeout') || 60000);
 const chromiumPath = opt('--chromium') || '/usr/bin/chromium';
 const doClicks = args.includes('--clicks');
+const doWhole = args.includes('--whole');
+const doInteract = args.includes('--interact');
 
 const profile = mkdtempSync(join(tmpdir(), 'geolark-chromium-'));
 const chrome = spawn(chromiumPath, [
@@ -149,9 +161,16 @@ async function main() {
   await page('Runtime.enable');
   await page('Network.enable');
   await page('Page.enable');
+  await page('Performance.enable');
   await page('Emulation.setDeviceMetricsOverride',
              { width: Number(size[0]), height: Number(size[1]), deviceScaleFactor: 1, mobile: false });
 
+  const profileFile = opt('--profile');
+  if (profileFile) {
+    await page('Profiler.enable');
+    await page('Profiler.setSamplingInterval', { interval: 500 });
+    await page('Profiler.start');
+  }
   const t0 = Date.now();
   await page('Page.navigate', { url });
   while (loaded === null) {
@@ -160,17 +179,30 @@ async function main() {
   }
   out('time_load', loaded - t0);
   // The track arrives later (asynchronous request): wait for its line, or for the layer's
-  // requests to end without one, at most 20 s.
-  let drawn = false;
-  while (Date.now() - t0 < 20000) {
-    const [lines, settled] = await evaluate(`[document.querySelectorAll('${PATHS}').length,
+  // requests to end without one.
+  let drawn = false, settledAt = null;
+  while (Date.now() - t0 < timeoutMs) {
+    const [lines, settled] = await evaluate(`[document.querySelectorAll('${PATHS}').length +
+        [...document.querySelectorAll('${TRACKS}')].reduce((n, c) => n + Number(c.dataset.drawnVertices || 0), 0),
         !!window.GXmlHttp && GXmlHttp.created_ > 0 && GXmlHttp.finished_ === GXmlHttp.created_]`);
     drawn = lines > 0;
-    if (drawn || settled) break;
-    await sleep(10);
+    if (drawn) break;
+    // A canvas is painted at the next animation frame after the track arrived.
+    if (settled && settledAt === null) settledAt = Date.now();
+    if (settledAt !== null && Date.now() - settledAt > 1000) break;
+    await sleep(5);
   }
   await evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))');
   if (drawn) out('time_drawn', Date.now() - t0);
+  if (profileFile) {
+    const { profile } = await page('Profiler.stop');
+    writeFileSync(profileFile, JSON.stringify(profile));
+  }
+  // The page's own processor time until now (its main thread's tasks, and their scripts).
+  const { metrics } = await page('Performance.getMetrics');
+  const metric = (name) => Math.round(1000 * ((metrics.find((m) => m.name === name) || {}).value || 0));
+  out('cpu', metric('TaskDuration'), metric('ScriptDuration'));
+  if (process.env.PROBE_EVAL) out('eval', await evaluate(process.env.PROBE_EVAL));
   await sleep(100);
 
   const box = await evaluate("(() => { const m = document.getElementById('map'); return m ? [m.offsetWidth, m.offsetHeight] : [0, 0]; })()");
@@ -178,13 +210,26 @@ async function main() {
   const paths = await evaluate(`[...document.querySelectorAll('${PATHS}')].map(p =>
       [p.getAttribute('stroke'), p.getAttribute('stroke-width'), p.getAttribute('stroke-opacity')])`);
   for (const p of paths) out('path', ...p);
+  const tracks = await evaluate(`[...document.querySelectorAll('${TRACKS}')].map(c => {
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let painted = 0;
+      for (let i = 3; i < d.length; i += 4) if (d[i] > 0) painted++;
+      return [c.dataset.styles || '', painted]; })`);
+  for (const [styles, painted] of tracks) {
+    for (const style of styles.split(';').filter((x) => x)) out('path', ...style.split(' '));
+    out('trackpixels', painted);
+  }
+  out('description', await evaluate(`(() => { const m = document.getElementById('map');
+      const d = m && document.getElementById(m.getAttribute('aria-describedby') || '');
+      return m ? (m.getAttribute('aria-label') || '') + ': ' + (d ? d.textContent : '') : ''; })()`));
   const poly = await evaluate(`(() => { const p = window.polyline; if (!p || !p.getVertexCount) return null;
       const n = p.getVertexCount(); if (n === 0) return [0, '', '', '', ''];
       const a = p.getVertex(0), b = p.getVertex(n - 1); return [n, a.lat(), a.lng(), b.lat(), b.lng()]; })()`);
   if (poly) out('polyline', ...poly);
   const markerQuery = `[...document.querySelectorAll('${ICONS}')].map(e => {
       const r = e.getBoundingClientRect();
-      return [e.getAttribute('src').replace(/^.*\\//, ''), Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })`;
+      return [e.getAttribute('src').replace(/^.*\\//, ''), Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2),
+              e.getAttribute('aria-label') || e.getAttribute('alt') || '']; })`;
   const markers = await evaluate(markerQuery);
   markers.forEach((m, i) => out('marker', i, ...m));
 
@@ -192,6 +237,43 @@ async function main() {
   if (shot) {
     const { data } = await page('Page.captureScreenshot', { format: 'png' });
     writeFileSync(shot, Buffer.from(data, 'base64'));
+  }
+
+  if (doWhole) {
+    await page('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Home', code: 'Home', windowsVirtualKeyCode: 36 });
+    await page('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Home', code: 'Home', windowsVirtualKeyCode: 36 });
+    await sleep(300);
+    const now = await evaluate(markerQuery);
+    const inside = now.filter(([, x, y]) => x >= 0 && y >= 0 && x <= box[0] && y <= box[1]).length;
+    const xs = now.map(([, x]) => x), ys = now.map(([, , y]) => y);
+    out('whole', inside, now.length, Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys));
+  }
+
+  if (doInteract) {
+    await evaluate(`window.__longTasks = []; new PerformanceObserver((l) => l.getEntries().forEach((e) =>
+        window.__longTasks.push(e.duration))).observe({ entryTypes: ['longtask'] }); 1`);
+    const key = async (k, code, vk) => {
+      await page('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: k, code, windowsVirtualKeyCode: vk });
+      await page('Input.dispatchKeyEvent', { type: 'keyUp', key: k, code, windowsVirtualKeyCode: vk });
+      await sleep(400);
+    };
+    const click = async (selector) => {
+      await evaluate(`document.querySelector('#map ${selector}').click()`);
+      await sleep(400);
+    };
+    let steps = 0;
+    for (let i = 0; i < 4; i++, steps++) await click('.leaflet-control-zoom-in');
+    await evaluate("document.getElementById('map').focus()");
+    for (const [k, code, vk] of [['ArrowLeft', 'ArrowLeft', 37], ['ArrowUp', 'ArrowUp', 38],
+                                 ['ArrowRight', 'ArrowRight', 39], ['ArrowDown', 'ArrowDown', 40]]) {
+      await key(k, code, vk);
+      steps++;
+    }
+    for (let i = 0; i < 6; i++, steps++) await click('.leaflet-control-zoom-out');
+    await key('Home', 'Home', 36);
+    steps++;
+    const long = await evaluate('window.__longTasks');
+    out('interaction', steps, long.length ? Math.round(Math.max(...long)) : 0, long.length);
   }
 
   if (doClicks) {

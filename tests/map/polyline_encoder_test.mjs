@@ -66,6 +66,35 @@ test('dpEncodeToGPolyline hands colour, weight and opacity to the overlay', () =
   assert.equal(o.zoomFactor, 2);
 });
 
+test('with the layer\'s GPolyline the kept points go as numbers, the same as the encoded form', () => {
+  const arrays = [];
+  const layer = { GLatLng, GPolyline: { fromEncoded: () => assert.fail('encoded'),
+                                        fromArrays_: (lats, lngs, c, w, o) => { arrays.push({ lats, lngs, c, w, o }); return {}; } } };
+  vm.createContext(layer);
+  vm.runInContext(readFileSync(process.argv[2], 'utf8'), layer);
+  const pts = [];
+  for (let i = 0; i < 5000; i++) pts.push(new GLatLng(47 + Math.sin(i / 50) * 0.01 + i * 1e-6, 8 + i * 0.0001));
+  pts.splice(100, 0, new GLatLng(NaN, 8));
+  vm.runInContext('new PolylineEncoder()', layer).dpEncodeToGPolyline(pts, '#0000ff', 6, 0.6);
+  const got = arrays.at(-1);
+  assert.deepEqual([got.c, got.w, got.o], ['#0000ff', 6, 0.6]);
+  // Decoding the encoded form of the same points gives exactly these numbers.
+  const text = encoder.dpEncode(pts).encodedPoints;
+  const lats = [], lngs = [];
+  for (let at = 0, lat = 0, lng = 0; at < text.length;) {
+    const next = () => {
+      let result = 0, shift = 0, b;
+      do { b = text.charCodeAt(at++) - 63; result |= (b & 0x1f) << shift; shift += 5; } while (b >= 0x20);
+      return result & 1 ? ~(result >> 1) : result >> 1;
+    };
+    lat += next(); lng += next();
+    lats.push(lat * 1e-5); lngs.push(lng * 1e-5);
+  }
+  assert.deepEqual([...got.lats], lats);
+  assert.deepEqual([...got.lngs], lngs);
+  assert.ok(lats.length > 10 && lats.length < 5000);
+});
+
 let failed = 0;
 for (const [name, fn] of cases) {
   try {

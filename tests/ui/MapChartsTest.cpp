@@ -341,7 +341,8 @@ void MapChartsTest::theWebViewShowsThePage() {
   // Wait for the page's start and end markers and the track read from gmap.gpx.
   const QString probe = QStringLiteral(
       "[document.querySelectorAll('#map > .leaflet-map-pane .leaflet-marker-icon').length,"
-      " document.querySelectorAll('#map > .leaflet-map-pane .leaflet-overlay-pane path').length,"
+      " document.querySelectorAll('#map > .leaflet-map-pane .leaflet-overlay-pane "
+      "canvas.gmap-tracks[data-drawn-vertices]').length,"
       " document.querySelectorAll('#map > .leaflet-map-pane > .leaflet-geolarkWorld-pane "
       "canvas').length].join(' ')");
   QString seen;

@@ -59,19 +59,25 @@ PolylineEncoder.encodeUnsigned = function (value) {
   return out + String.fromCharCode(value + 63);
 };
 
-PolylineEncoder.prototype.dpEncode = function (input) {
-  var points = [];
-  for (var k = 0; k < input.length; k++) {
+// Douglas-Peucker over the points that are numbers: their latitudes and longitudes and, for each
+// one that stays, its distance (0: dropped; Infinity: an end or a joint).
+PolylineEncoder.prototype.simplify = function (input) {
+  var n0 = input.length;
+  var ys = new Float64Array(n0), xs = new Float64Array(n0), n = 0;
+  for (var k = 0; k < n0; k++) {
     var q = input[k];
-    if (q && isFinite(q.lat()) && isFinite(q.lng())) points.push(q);
+    if (!q) continue;
+    var lat = q.lat(), lng = q.lng();
+    if (isFinite(lat) && isFinite(lng)) {
+      ys[n] = lat;
+      xs[n] = lng;
+      n++;
+    }
   }
-  var n = points.length;
-  var xs = new Float64Array(n), ys = new Float64Array(n);
-  for (var p = 0; p < n; p++) {
-    xs[p] = points[p].lng();
-    ys[p] = points[p].lat();
-  }
+  xs = xs.subarray(0, n);
+  ys = ys.subarray(0, n);
   var dists = new Float64Array(n);  // 0: dropped (for now)
+  if (n > 0) dists[0] = dists[n - 1] = Infinity;
   // Douglas-Peucker with an explicit stack, so that a long track cannot exhaust the call stack.
   // Among equally distant points the one nearest the middle splits, and the track is taken in
   // pieces of at most SPAN points (their joints stay): even a track that zigzags evenly costs no
@@ -104,18 +110,23 @@ PolylineEncoder.prototype.dpEncode = function (input) {
       if (b - maxAt > 1) stack.push(maxAt, b);
     }
   }
+  return { lats: ys, lngs: xs, dists: dists, n: n };
+};
+
+PolylineEncoder.prototype.dpEncode = function (input) {
+  var s = this.simplify(input), n = s.n;
   var encodedPoints = '', encodedLevels = '', count = 0;
   var plat = 0, plng = 0;
   for (var j = 0; j < n; j++) {
     var end = j === 0 || j === n - 1;
-    if (!end && dists[j] === 0) continue;
-    var lat = Math.round(points[j].lat() * 1e5);
-    var lng = Math.round(points[j].lng() * 1e5);
+    if (s.dists[j] === 0) continue;
+    var lat = Math.round(s.lats[j] * 1e5);
+    var lng = Math.round(s.lngs[j] * 1e5);
     encodedPoints += PolylineEncoder.encodeSigned(lat - plat) + PolylineEncoder.encodeSigned(lng - plng);
     plat = lat;
     plng = lng;
     var level = end && this.forceEndpoints ? this.numLevels - 1
-                                           : this.computeLevel(end ? 0 : dists[j]);
+                                           : this.computeLevel(end ? 0 : s.dists[j]);
     encodedLevels += PolylineEncoder.encodeUnsigned(level);
     count++;
   }
@@ -127,7 +138,20 @@ PolylineEncoder.prototype.dpEncode = function (input) {
   };
 };
 
+// The overlay of the encoded line. With Geolark's map layer the kept points go to it as numbers
+// (the positions the encoded form holds, in 1e-5 degrees), sparing the text's encoding and
+// decoding; any other map API gets the encoded form.
 PolylineEncoder.prototype.dpEncodeToGPolyline = function (points, colour, weight, opacity) {
+  if (typeof GPolyline.fromArrays_ === 'function') {
+    var s = this.simplify(points), lats = new Float64Array(s.n), lngs = new Float64Array(s.n), m = 0;
+    for (var j = 0; j < s.n; j++) {
+      if (s.dists[j] === 0) continue;
+      lats[m] = Math.round(s.lats[j] * 1e5) * 1e-5;
+      lngs[m] = Math.round(s.lngs[j] * 1e5) * 1e-5;
+      m++;
+    }
+    return GPolyline.fromArrays_(lats.subarray(0, m), lngs.subarray(0, m), colour, weight, opacity);
+  }
   var r = this.dpEncode(points);
   return GPolyline.fromEncoded({
     color: colour,
