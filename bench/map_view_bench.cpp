@@ -7,7 +7,8 @@
 // With GEOLARK_SHOTS=FOLDER, under an X server (xvfb-run), it also takes screenshots of the screen
 // with ImageMagick's import: the map view, then the speed and the altitude charts; the log
 // GEOLARK_SHOTS_LOG takes the place of the generated one when given.
-// Targets: the drawn page within 2 s of the click; the charts redrawn within 200 ms.
+// Targets: the drawn page within 0.5 s of the click (1 s when the web engine starts with it);
+// the charts redrawn within 200 ms. The machine may be shared: run it a few times, take the best.
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChartView>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchTiming.h"
 #include "QuietDialogs.h"
 #include "store/DataModuleGeolark.h"
 #include "ui/Charts.h"
@@ -78,12 +80,15 @@ std::pair<double, double> ClickAndWaitForPage(TFrmMain& w, int markers) {
   QEventLoop settle;
   QTimer::singleShot(300, &settle, &QEventLoop::quit);
   settle.exec();
+  // The track is drawn as an SVG path by older layers and on the track canvas by ours.
   const QString probe = QStringLiteral(
                             "(document.querySelectorAll('#map > .leaflet-map-pane "
                             ".leaflet-marker-icon').length >= %1 &&"
+                            " (document.querySelectorAll('#map > .leaflet-map-pane "
+                            ".leaflet-overlay-pane path').length > 0 ||"
                             " document.querySelectorAll('#map > .leaflet-map-pane "
-                            ".leaflet-overlay-pane path').length > 0)"
-                            " ? 'drawn' : 'not yet'")
+                            ".leaflet-overlay-pane canvas.gmap-tracks[data-drawn-vertices]')"
+                            ".length > 0)) ? 'drawn' : 'not yet'")
                             .arg(markers);
   QElapsedTimer clock;
   clock.start();
@@ -175,9 +180,13 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     dm.MapUpToDate = false;
     w.Map->MappedNodeIndex = -1;
+    const double cpu0 = bench::ProcessTreeCpuSeconds();
     const auto [clicked, drawn] = ClickAndWaitForPage(w, markers);
-    std::printf("  Google Map click %d%s: pass, track and load started %.3f s; page drawn %.3f s\n",
-                run + 1, run == 0 ? " (web engine starting)" : "", clicked, drawn);
+    const double cpu = bench::ProcessTreeCpuSeconds() - cpu0;
+    std::printf(
+        "  Google Map click %d%s: pass, track and load started %.3f s; page drawn %.3f s "
+        "(processor time of the program and its web engine processes %.3f s)\n",
+        run + 1, run == 0 ? " (web engine starting)" : "", clicked, drawn, cpu);
   }
 
   const QString shots = qEnvironmentVariable("GEOLARK_SHOTS");
