@@ -67,6 +67,8 @@ QWebEngineView* TMapView::Browser() {
   EmbeddedWB1->setPage(page_);
   spnlGoogleMap->layout()->addWidget(EmbeddedWB1);
   spnlGoogleMap->layout()->activate();
+  // An empty page starts the engine's renderer now: it comes up while the map page is made.
+  page_->setUrl(QUrl(QStringLiteral("about:blank")));
   return EmbeddedWB1;
 }
 
