@@ -1104,10 +1104,11 @@
     this.src_ = src;
     this.at_ = at;
     this.tagName = name;
-    this.tagEnd_ = -1;  // offset after the start tag's ">"
-    this.contentEnd_ = -1;
-    this.isRoot_ = false;  // offset of the end tag; -1: not looked up yet
   }
+  // Kept on the element once looked up (most elements never need them).
+  XmlElement.prototype.tagEnd_ = -1;  // offset after the start tag's ">"
+  XmlElement.prototype.contentEnd_ = -1;  // offset of the end tag
+  XmlElement.prototype.isRoot_ = false;
   // Reads the start tag: where it ends, and whether it closes itself.
   XmlElement.prototype.readTag_ = function () {
     var text = this.src_.text, n = text.length, i = this.at_ + 1 + this.tagName.length, q = 0;
@@ -1152,18 +1153,8 @@
   XmlElement.prototype.contentEnd = function () {
     var tagEnd = this.tagEnd();
     if (this.contentEnd_ >= 0) return this.contentEnd_;
-    var src = this.src_, text = src.text;
-    if (this.isRoot_) {
-      // The root ends at the last end tag of its name.
-      var close = '</' + this.tagName;
-      for (var at = text.lastIndexOf(close); at > tagEnd; at = text.lastIndexOf(close, at - 1)) {
-        if (isNameEndCode(text.charCodeAt(at + close.length)) && !(src.skips.length && skipped(src, at))) {
-          return (this.contentEnd_ = at);
-        }
-      }
-      return (this.contentEnd_ = text.length);
-    }
-    var starts = src.tags_('<' + this.tagName), ends = src.tags_('</' + this.tagName);
+    var src = this.src_, text = src.text, tags = src.tags_(this.tagName);
+    var starts = tags.starts, ends = tags.ends;
     var i = firstAtOrAfter(starts, tagEnd), j = firstAtOrAfter(ends, tagEnd), depth = 1;
     this.contentEnd_ = text.length;
     while (j < ends.length) {
@@ -1197,8 +1188,10 @@
     // The elements of that name inside this one, in document order (a scan of the text).
     getElementsByTagName: function (name) {
       name = String(name);
-      var src = this.src_, end = this.contentEnd(), starts = src.tags_('<' + name);
-      var from = firstAtOrAfter(starts, this.tagEnd_), to = firstAtOrAfter(starts, end);
+      // After the root's end nothing but comments may follow: its inside reaches to the end.
+      var src = this.src_, end = this.isRoot_ ? src.text.length : this.contentEnd();
+      var starts = src.tags_(name).starts;
+      var from = firstAtOrAfter(starts, this.tagEnd()), to = firstAtOrAfter(starts, end);
       var found = new Array(Math.max(to - from, 0));
       for (var k = from; k < to; k++) found[k - from] = new XmlElement(src, starts[k], name);
       found.item = function (i) { return found[i] || null; };
@@ -1213,55 +1206,63 @@
     get nodeName() { return this.tagName; },
     get nodeType() { return 1; }
   }));
-  // The text with its comments and CDATA sections (start and end offsets, in order).
+  // The text of a document, and where the tags of each name asked for stand.
   function XmlSource(text) {
     this.text = text;
-    this.skips = [];
     this.tags__ = Object.create(null);
-    var re = /<!--[\s\S]*?(-->|$)|<!\[CDATA\[[\s\S]*?(\]\]>|$)/g, m;
-    if (text.indexOf('<!') >= 0) {
-      while ((m = re.exec(text)) && m[0].length > 0) this.skips.push([m.index, m.index + m[0].length]);
-    }
   }
-  // The offsets of the tags that begin with `open` ("<name" or "</name") followed by the end of
-  // the name, outside comments and CDATA, in order: one search of the text per name, kept.
-  XmlSource.prototype.tags_ = function (open) {
-    var known = this.tags__[open];
+  // The offsets of the start tags and of the end tags of a name, in order: found by one pass of
+  // a regular expression over the text that also takes in comments and CDATA sections whole, so
+  // that what they hold is never taken for a tag; tags that only begin alike ("<trkpt" for
+  // "<trk") are passed over. Kept for the next question.
+  XmlSource.prototype.tags_ = function (name) {
+    var known = this.tags__[name];
     if (known) return known;
-    // A regular expression passes over tags that only begin alike ("<trkpt" for "<trk").
-    var text = this.text, skips = this.skips.length > 0, m;
-    var re = new RegExp(open.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '[\\s/>]', 'g');
-    var list = new Int32Array(256), n = 0;
-    while ((m = re.exec(text))) {
-      var at = m.index;
-      if (skips && skipped(this, at)) continue;
-      if (n === list.length) {
-        var bigger = new Int32Array(n * 2);
-        bigger.set(list);
-        list = bigger;
+    var re = new RegExp('<!--[\\s\\S]*?(?:-->|$)|<!\\[CDATA\\[[\\s\\S]*?(?:\\]\\]>|$)|<(/?)' +
+                        name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '(?=[\\s/>])', 'g');
+    var text = this.text, size = name.length, starts = new Int32Array(256), ends = new Int32Array(16);
+    var n = 0, k = 0;
+    // test() rather than exec(): no match object per tag; a match ends with the name of a tag,
+    // or with the ">" of a comment or CDATA section (or the end of the text).
+    while (re.test(text)) {
+      var end = re.lastIndex;
+      if (end === text.length || text.charCodeAt(end - 1) === 62) continue;
+      if (text.charCodeAt(end - size - 1) === 60) {  // <name
+        if (n === starts.length) starts = grown(starts);
+        starts[n++] = end - size - 1;
+      } else {  // </name
+        if (k === ends.length) ends = grown(ends);
+        ends[k++] = end - size - 2;
       }
-      list[n++] = at;
     }
-    return (this.tags__[open] = list.subarray(0, n));
+    return (this.tags__[name] = { starts: starts.subarray(0, n), ends: ends.subarray(0, k) });
   };
-  // Whether the offset `at` lies inside a comment or a CDATA section.
-  function skipped(src, at) {
-    var s = src.skips, lo = 0, hi = s.length - 1;
-    while (lo <= hi) {
-      var mid = (lo + hi) >> 1;
-      if (at < s[mid][0]) hi = mid - 1;
-      else if (at >= s[mid][1]) lo = mid + 1;
-      else return true;
-    }
-    return false;
+  function grown(list) {
+    var bigger = new Int32Array(list.length * 2);
+    bigger.set(list);
+    return bigger;
   }
   function XmlDocument(text) {
     this.nodeType = 9;
     var src = new XmlSource(text);
-    var re = /<([A-Za-z_][^\s\/>]*)/g, m;
-    while ((m = re.exec(text)) && skipped(src, m.index)) { /* prolog comments */ }
-    this.documentElement = m ? new XmlElement(src, m.index, m[1])
-                             : new XmlElement(new XmlSource('<parsererror/>'), 0, 'parsererror');
+    // The root: the first element after the declaration, comments and the document type.
+    var at = 0, root = null;
+    for (;;) {
+      at = text.indexOf('<', at);
+      if (at < 0) break;
+      if (text.startsWith('<!--', at)) {
+        at = text.indexOf('-->', at + 4);
+        if (at < 0) break;
+      } else if (text.startsWith('<?', at) || text.startsWith('<!', at)) {
+        at = text.indexOf('>', at + 2);
+        if (at < 0) break;
+      } else {
+        var m = /^<([A-Za-z_][^\s\/>]*)/.exec(text.slice(at, at + 256));
+        if (m) root = new XmlElement(src, at, m[1]);
+        break;
+      }
+    }
+    this.documentElement = root || new XmlElement(new XmlSource('<parsererror/>'), 0, 'parsererror');
     this.documentElement.isRoot_ = true;
   }
   XmlDocument.prototype.getElementsByTagName = function (name) {
