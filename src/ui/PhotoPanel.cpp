@@ -30,6 +30,13 @@
 namespace geolark {
 
 TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), main_(main) {
+  // Raw files are listed and shown by their embedded JPEG preview: the smallest that still fills
+  // the preview (300 pixels), which also serves the thumbnails.
+  SetRawPreviewSource([](const std::string& path) -> std::optional<std::string> {
+    std::string jpeg = RawJpegPreview(path, 300);
+    if (jpeg.empty()) return std::nullopt;
+    return jpeg;
+  });
   column_ = new QWidget(parent);
   column_->setObjectName(QStringLiteral("sPanel2"));
   // 302 pixels wide as designed; wider when the window grows.

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "photo/PhotoExif.h"
+#include "photo/RawPhoto.h"
 
 namespace geolark {
 
@@ -244,9 +245,7 @@ PictureResult ReadPhotoPicture(const QString& path, QSize box, bool preferExifTh
 }
 
 bool IsRawFileName(const QString& fileName) {
-  static const QStringList kRaw = {"dng", "cr2", "cr3", "nef", "nrw", "arw",
-                                   "orf", "rw2", "raf", "pef", "srw"};
-  return kRaw.contains(QFileInfo(fileName).suffix(), Qt::CaseInsensitive) && RawPreview();
+  return IsRawPhotoName(QFile::encodeName(fileName).toStdString()) && RawPreview();
 }
 
 bool IsPhotoFileName(const QString& fileName) {

@@ -83,6 +83,7 @@ class PhotoPanelTest : public QObject {
   void deletions();
   void photoRowsAreFuchsia();
   void gridClickFindsThePhoto();
+  void rawFilesAreListedShownAndMapped();
 };
 
 void PhotoPanelTest::thumbnailsPreferTheExifThumbnail() {
@@ -432,4 +433,56 @@ void PhotoPanelTest::gridClickFindsThePhoto() {
 }
 
 QTEST_MAIN(PhotoPanelTest)
+// Raw files beside JPEG photos: listed, shown by their embedded preview, labelled with their own
+// capture time, mapped by the automatic pass through a sidecar (a pair on one record), and their
+// labels then show the sidecar's position; the raw files themselves stay as they were.
+void PhotoPanelTest::rawFilesAreListedShownAndMapped() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  f.Open(f.WriteLog("log.nav",
+                    "2007/05/22 13:58:00,11.5,E,40.5,S,1,0,1,1,,,\r\n"
+                    "2007/05/22 13:59:00,11.6,E,40.25,S,1,0,1,1,,,\r\n"
+                    "2008/08/06 15:21:56,2.5,W,48.75,N,1,0,1,1,,,\r\n"));
+  QTemporaryDir photos;
+  const std::string raw = GEOLARK_SOURCE_DIR "/tests/photo/data/raw/";
+  const QString fuji = photos.filePath("DSCF1.RAF");
+  const QString panasonic = photos.filePath("P1.RW2");
+  QVERIFY(QFile::copy(QString::fromStdString(raw + "FujiFilm.raf"), fuji));
+  QVERIFY(QFile::copy(QString::fromStdString(raw + "Panasonic.rw2"), panasonic));
+  const QString jpeg = WritePhoto(photos.path(), "dscf1.jpg", "2007:05:22 13:58:30");
+  f.dialogs.files.push_back(fuji);
+  p.ButtonOpenPhoto->click();
+  QCOMPARE(p.ImageEnMView1->ImageCount(), 3);
+  WaitForThumbnails(p.ImageEnMView1);
+  const int rafRow = static_cast<int>(p.ImageEnMView1->Model()->Files().indexOf(fuji));
+  QVERIFY(rafRow >= 0);
+  const QImage thumb = p.ImageEnMView1->Model()
+                           ->data(p.ImageEnMView1->Model()->index(rafRow), Qt::DecorationRole)
+                           .value<QImage>();
+  QCOMPARE(thumb.width(), 93);  // the 160 x 120 preview, fitted
+  QVERIFY(thumb.height() == 69 || thumb.height() == 70);
+  QCOMPARE(p.PreviewFile(), fuji);
+
+  p.ImageEnMView1ImageSelect(rafRow);
+  QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: 2007:05:22 13:58:30"));
+  QCOMPARE(p.LabelLatitude->text(), QString("Latitude:  D: 0  M: 0. S: 0"));
+
+  p.ButtonPhotoMapping->click();
+  QVERIFY(f.dialogs.Errors().isEmpty());
+  // The pair on one record (the JPEG's name), the Panasonic file on the record of its second.
+  QCOMPARE(f.dm->CDSGeolark.RecordCount(), std::size_t{3});
+  QCOMPARE(FileName(*f.dm, 1), QString("dscf1.jpg"));
+  QCOMPARE(FileName(*f.dm, 2), QString("P1.RW2"));
+  QVERIFY(QFile::exists(fuji + ".xmp"));
+  QVERIFY(QFile::exists(panasonic + ".xmp"));
+  QCOMPARE(ReadBytes(fuji.toStdString()), ReadBytes(raw + "FujiFilm.raf"));
+  QCOMPARE(ReadBytes(panasonic.toStdString()), ReadBytes(raw + "Panasonic.rw2"));
+  const auto tagged = ReadExifParams(ReadBytes(jpeg.toStdString()));
+  QVERIFY(tagged && tagged->GPSLatitudeRef == "S" && tagged->GPSLatitudeMinutes == 15);
+
+  p.ImageEnMView1ImageSelect(rafRow);
+  QCOMPARE(p.LabelLatitude->text(), QString("Latitude: S D: 40  M: 15. S: 0"));
+  QCOMPARE(p.LabelLongitude->text(), QString("Longitude: E D: 11  M: 36. S: 0"));
+}
+
 #include "PhotoPanelTest.moc"
