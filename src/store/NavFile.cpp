@@ -199,6 +199,41 @@ std::size_t SplitLines(std::string_view content, Sink&& sink) {
 
 bool ParseNavFloat(std::string_view column, double& value) {
   value = 0;
+  // Quick path for the usual column, an optional sign and digits with at most one ".": the
+  // digits as an integer below 2^53 divided by an exact power of ten is the correctly rounded
+  // value, the same that from_chars gives.
+  {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    const std::size_t n = column.size();
+    bool negative = false;
+    if (i < n && (column[i] == '+' || column[i] == '-')) negative = column[i++] == '-';
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t fraction = 0;
+    bool point = false;
+    bool plain = i < n;
+    for (; i < n && plain; ++i) {
+      const char c = column[i];
+      if (c >= '0' && c <= '9') {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        ++digits;
+        if (point) ++fraction;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && digits > 0 && digits <= 15 && fraction <= 22) {
+      const double v = static_cast<double>(mantissa) / kTens[fraction];
+      value = negative ? -v : v;
+      if (value == 0) value = 0;  // no negative zero
+      return true;
+    }
+  }
   char buf[64];
   std::size_t n = 0;
   for (char c : column) {

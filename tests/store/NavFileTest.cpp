@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "store/LogDataSet.h"
 #include "store/NavFile.h"
@@ -91,6 +96,42 @@ TEST(NavReader, FloatAndIntegerColumns) {
   EXPECT_FALSE(ParseNavInteger("12.0", i));
   EXPECT_FALSE(ParseNavInteger("-", i));
   EXPECT_FALSE(ParseNavInteger(" 1", i));
+}
+
+// Plain decimal columns take a quick path: it must read every one exactly as from_chars does.
+TEST(NavReader, PlainFloatColumnsReadExactly) {
+  std::vector<std::string> texts = {"0.1",
+                                    "121.563412",
+                                    "-33.45",
+                                    "123456789012345",
+                                    "5.",
+                                    ".5",
+                                    "-0.0",
+                                    "+7.25",
+                                    "0.0000000000000000000001",
+                                    "9007199254740993",
+                                    "1.7976931348623157"};
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 50000; ++i) {
+    std::string t = rng() % 3 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    const int point = static_cast<int>(rng() % static_cast<std::uint64_t>(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + rng() % 10);
+    }
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    double got = -1;
+    ASSERT_TRUE(ParseNavFloat(t, got)) << t;
+    const std::size_t start = t[0] == '-' || t[0] == '+' ? 1 : 0;
+    double expected = 0;
+    std::from_chars(t.data() + start, t.data() + t.size(), expected);
+    if (t[0] == '-') expected = -expected;
+    if (expected == 0) expected = 0;
+    EXPECT_TRUE(got == expected && std::signbit(got) == std::signbit(expected)) << t;
+  }
 }
 
 TEST(NavReader, TextWidths) {
