@@ -65,12 +65,13 @@ void TdmGeolark::LogFiltering() {
   if (!CDSGeolark.Active()) return;
   ResetParameters();
   CDSGeolark.DisableControls();
+  const auto pass = [this](const LogRecord& r) { return CDSGeolarkFilterRecord(r); };
   if (FilterType == kFilterPoi) {
-    CDSGeolark.Refilter();
+    CDSGeolark.RefilterWith(pass, [](const LogRecord&, std::size_t) {});
   } else {
     auto& memo = CDSGeolark.StepMemo();
     if (memo.size() != CDSGeolark.TotalCount()) FillStepMemo();
-    CDSGeolark.Refilter([this, &memo](const LogRecord& r, std::size_t i) {
+    CDSGeolark.RefilterWith(pass, [this, &memo](const LogRecord& r, std::size_t i) {
       Stats.Add(r, i > 0 ? &CDSGeolark.OrderedRecord(i - 1) : nullptr, &memo[i]);
     });
   }

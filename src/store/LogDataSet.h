@@ -40,6 +40,21 @@ class TLogDataSet {
   // Rebuilds the view from the whole log, calling `visit` for each record that passes, in order,
   // with its index in the whole log's time order (see OrderedRecord).
   void Refilter(const std::function<void(const LogRecord&, std::size_t)>& visit = {});
+  // The same with the selection's own test in place of the predicate (the owner's, inlined: a
+  // walk of a long log calls both once per record).
+  template <class Pass, class Visit>
+  void RefilterWith(Pass&& pass, Visit&& visit) {
+    view_.clear();
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const std::uint32_t id = order_[i];
+      const LogRecord& r = records_[id];
+      if (!filtered_ || pass(r)) {
+        view_.push_back(id);
+        visit(r, i);
+      }
+    }
+    First();
+  }
 
   // The view.
   std::size_t RecordCount() const { return view_.size(); }
