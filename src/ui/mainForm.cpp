@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <new>
 
 #include "store/DataModuleGeolark.h"
@@ -168,7 +170,7 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
 
   Photos = new TPhotoPanel(*this, SplitterPhotos);
   SplitterPhotos->addWidget(Photos->Column());
-  SplitterPhotos->setStretchFactor(0, 3);
+  SplitterPhotos->setStretchFactor(0, 5);
   SplitterPhotos->setStretchFactor(1, 1);
   SplitterPhotos->setSizes({kDesignedSize.width() - kPhotoColumnWidth, kPhotoColumnWidth});
 
@@ -189,7 +191,10 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
   connect(ButtonSpeed, &QToolButton::clicked, this, [this] { ButtonSpeedClick(); });
   connect(ButtonAltitude, &QToolButton::clicked, this, [this] { ButtonAltitudeClick(); });
   connect(ButtonSummary, &QToolButton::clicked, this, [this] { ButtonSummaryClick(); });
-  connect(ButtonGMap, &QToolButton::clicked, this, [this] { Map->ButtonGMapClick(); });
+  connect(ButtonGMap, &QToolButton::clicked, this, [this] {
+    Map->ButtonGMapClick();
+    HideOffscreenWindows();
+  });
   connect(ButtonKMZ, &QToolButton::clicked, this, [this] { Kmz->ButtonKMZClick(); });
   connect(ButtonDownload, &QToolButton::clicked, this, [this] { Device->ButtonDownloadClick(); });
   connect(ButtonDeleteLog, &QToolButton::clicked, this, [this] { Device->ButtonDeleteLogClick(); });
@@ -360,6 +365,18 @@ void TFrmMain::SaveWindowLayout() {
     storage->WriteString(kPhotoSplitterSetting, SizesText(SplitterPhotos->sizes()));
   } catch (const std::exception&) {
     // Settings that cannot be written: the next start opens at the designed layout.
+  }
+}
+
+void TFrmMain::HideOffscreenWindows() {
+  // The web view draws through a window of its own that is never shown ("Offscreen"); as a
+  // top-level window it would stand in a screen reader's window list. Marked as a popup it is
+  // left out of that list; it stays unmapped either way.
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (!window->isVisible() && window->title() == QLatin1String("Offscreen") &&
+        window->type() != Qt::Popup) {
+      window->setFlags(window->flags() | Qt::Popup);
+    }
   }
 }
 

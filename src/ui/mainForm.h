@@ -131,6 +131,8 @@ class TFrmMain final : public QMainWindow {
   // (restored when the window is first shown, saved when it closes).
   void RestoreWindowLayout();
   void SaveWindowLayout();
+  // Leaves the web view's unshown drawing windows out of the accessible window list.
+  void HideOffscreenWindows();
 
   static constexpr QSize kDesignedSize{1012, 716};
   static constexpr int kPhotoColumnWidth = 302;

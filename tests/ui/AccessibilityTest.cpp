@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSplitter>
@@ -324,6 +326,14 @@ void AccessibilityTest::chartsSayWhatTheyShow() {
     QVERIFY2(TimeLabelWidth(x) < room,
              qPrintable(QString("%1 px labels, %2 px apart").arg(TimeLabelWidth(x)).arg(room)));
   }
+
+  // The context menu with "Save as..." is reached from the keyboard.
+  QVERIFY(charts.ChartSpeed->focusPolicy() & Qt::TabFocus);
+  const QPoint at = charts.ChartSpeed->rect().center();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, charts.ChartSpeed->mapToGlobal(at));
+  QApplication::sendEvent(charts.ChartSpeed, &menuKey);
+  QTRY_VERIFY(charts.PopupMenu1->isVisible());
+  charts.PopupMenu1->hide();
 
   // Within a day the clock alone; the title still names the day.
   charts.Begin();
