@@ -106,7 +106,8 @@ void TGpxReader::Read(ByteSource& source, TrackBuilder& out) const {
       out.NewJourney();
     } else if (depth == 3 && name == "trkseg") {
       out.NewJourney();
-    } else if (depth == 4 && name == "trkpt") {
+    } else if ((depth == 4 || depth == 3) && name == "trkpt") {
+      // A track point straight in its track (no trkseg) is one some programs write.
       ReadPoint(x, PointKind::Track, state, out);
     } else if (depth == 3 && name == "rtept") {
       ReadPoint(x, PointKind::Route, state, out);

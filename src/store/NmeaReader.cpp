@@ -168,10 +168,18 @@ class NmeaRun {
     }
   }
 
-  void Finish() { Flush(); }
+  void Finish(const ByteSource& source) {
+    Flush();
+    if (rmcCount_ == 0 && positionsWithoutDate_ > 0) {
+      source.FailFile(
+          "its sentences hold no date (it has no RMC sentence), and positions "
+          "without a date cannot make log records");
+    }
+  }
 
  private:
   void Rmc(std::size_t line) {
+    ++rmcCount_;
     // $--RMC,time,status,lat,N/S,lon,E/W,knots,course,date,variation,E/W[,mode[,status]]
     if (fields_.size() < 10) return Broken(line, "an RMC sentence with too few fields");
     if (fields_[2] != "A" || (fields_.size() > 12 && fields_[12] == "N")) {
@@ -219,7 +227,9 @@ class NmeaRun {
         gga ? (!fix.empty() && fix != "0") : fix.find_first_not_of('N') != std::string_view::npos;
     std::int64_t ms = 0;
     double metres = 0;
-    if (!valid || fields_[9].empty() || !ParseTimeOfDay(fields_[1], ms)) return;
+    if (!valid || !ParseTimeOfDay(fields_[1], ms)) return;
+    ++positionsWithoutDate_;
+    if (fields_[9].empty()) return;
     if (!ParseTrackNumber(fields_[9], metres) || !AltitudeProblem(metres).empty()) {
       return Broken(line, "a sentence whose altitude does not read");
     }
@@ -243,6 +253,8 @@ class NmeaRun {
   std::int64_t pendingTimeOfDay_ = -1;
   TrackPoint point_;
   std::int64_t altitudeTimeOfDay_ = -1;
+  std::size_t rmcCount_ = 0;
+  std::size_t positionsWithoutDate_ = 0;
   double altitude_ = 0;
 };
 
@@ -269,7 +281,7 @@ void TNmeaReader::Read(ByteSource& source, TrackBuilder& out) const {
     pos = end + 1;
     ++line;
   }
-  run.Finish();
+  run.Finish(source);
 }
 
 }  // namespace

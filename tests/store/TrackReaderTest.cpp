@@ -172,6 +172,13 @@ TEST(TrackReader, GpxWithPrefixesZonesAndGpx10Speeds) {
   EXPECT_EQ(legacy.records[0].speed, 36);
   EXPECT_EQ(legacy.records[1].speed, 37.8);
   EXPECT_EQ(report.firstSkip, "line 4: a route point without a time");
+
+  // Points straight in a track, without a segment, are read too.
+  const LogData bare = Parse(kGpxHead +
+                                 "<trk><trkpt lat=\"1\" lon=\"2\"><time>2009-05-12T14:03:07Z</time>"
+                                 "</trkpt></trk></gpx>",
+                             report);
+  EXPECT_EQ(bare.records.size(), 1u);
 }
 
 TEST(TrackReader, KmlTracksAndTimedPlacemarks) {
@@ -292,6 +299,8 @@ TEST(TrackReader, MalformedFilesNameTheLineAndCause) {
        "TrainingCenterDatabase>",
        "line 3: ends a position begun at line 2 that has no longitude"},
       {"$GPRMC,120000,V,,,,,,,010120,,*00\r\n", "it holds no point with a time"},
+      {"$GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n",
+       "its sentences hold no date (it has no RMC sentence)"},
       {"\xFF\xFE<\0g\0p\0x\0", "it is written in UTF-16"},
   };
   for (const Case& c : cases) {
