@@ -24,21 +24,9 @@ ByteSource::ByteSource(std::string_view text, std::string fileName, std::size_t 
 
 void ByteSource::Compact() {
   if (mark_ == 0) return;
-  const char* p = buffer_.data();
-  // Lines of the dropped bytes; the cache already knows those before countedPos_.
-  if (countedPos_ <= mark_) {
-    linesBefore_ +=
-        countedLines_ + static_cast<std::size_t>(std::count(p + countedPos_, p + mark_, '\n'));
-    countedPos_ = 0;
-    countedLines_ = 0;
-  } else {
-    const auto dropped = static_cast<std::size_t>(std::count(p, p + mark_, '\n'));
-    linesBefore_ += dropped;
-    countedLines_ -= dropped;
-    countedPos_ -= mark_;
-  }
-  std::memmove(buffer_.data(), p + mark_, size_ - mark_);
+  std::memmove(buffer_.data(), buffer_.data() + mark_, size_ - mark_);
   size_ -= mark_;
+  dropped_ += mark_;
   mark_ = 0;
 }
 
@@ -76,16 +64,33 @@ bool ByteSource::More(std::size_t& shift, std::size_t maxToken) {
   return true;
 }
 
-std::size_t ByteSource::LineAt(std::size_t pos) {
-  pos = std::min(pos, size_);
-  const char* p = buffer_.data();
-  if (pos < countedPos_) {
-    countedPos_ = 0;
-    countedLines_ = 0;
+std::size_t ByteSource::LineOfOffset(std::uint64_t offset) {
+  if (offset < countedOffset_) {
+    countedOffset_ = 0;
+    countedBreaks_ = 0;
   }
-  countedLines_ += static_cast<std::size_t>(std::count(p + countedPos_, p + pos, '\n'));
-  countedPos_ = pos;
-  return linesBefore_ + countedLines_ + 1;
+  const auto count = [this](const char* from, std::size_t n) {
+    countedBreaks_ += static_cast<std::size_t>(std::count(from, from + n, '\n'));
+    countedOffset_ += n;
+  };
+  if (!file_) {
+    const std::uint64_t end = std::min<std::uint64_t>(offset, text_.size());
+    count(text_.data() + countedOffset_, static_cast<std::size_t>(end - countedOffset_));
+  } else {
+    // The bytes before the window are read again from the file: this happens only for messages.
+    std::vector<char> chunk(std::size_t{1} << 16);
+    while (countedOffset_ < offset) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), offset - countedOffset_));
+      ssize_t got = 0;
+      do {
+        got = ::pread(file_.get(), chunk.data(), want, static_cast<off_t>(countedOffset_));
+      } while (got < 0 && errno == EINTR);
+      if (got <= 0) break;
+      count(chunk.data(), static_cast<std::size_t>(got));
+    }
+  }
+  return countedBreaks_ + 1;
 }
 
 void ByteSource::Fail(std::size_t pos, std::string_view what) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,13 @@ class ByteSource {
   // exceed `maxToken`.
   bool More(std::size_t& shift, std::size_t maxToken = std::size_t{64} << 20);
 
-  // The 1-based line of the window position `pos` (counting LF).
-  std::size_t LineAt(std::size_t pos);
+  // The place of window position `pos` in the whole file.
+  std::uint64_t Offset(std::size_t pos) const { return dropped_ + pos; }
+  // The 1-based line (counting LF) of the window position `pos`, or of a place in the file.
+  // Lines are counted only when asked (for a message), from the file's start or the place last
+  // asked for.
+  std::size_t LineAt(std::size_t pos) { return LineOfOffset(Offset(pos)); }
+  std::size_t LineOfOffset(std::uint64_t offset);
 
   // "Cannot load "FILE": line N: <what>." for the window position `pos`.
   [[noreturn]] void Fail(std::size_t pos, std::string_view what);
@@ -61,10 +67,10 @@ class ByteSource {
   std::size_t size_ = 0;
   std::size_t mark_ = 0;
   bool eof_ = false;
-  // Lines before the window, and a cache of the last line asked for.
-  std::size_t linesBefore_ = 0;
-  std::size_t countedPos_ = 0;
-  std::size_t countedLines_ = 0;
+  std::uint64_t dropped_ = 0;  // bytes of the file before the window
+  // The last place whose line was counted, and the line breaks before it.
+  std::uint64_t countedOffset_ = 0;
+  std::size_t countedBreaks_ = 0;
 };
 
 }  // namespace geolark

@@ -39,7 +39,7 @@ void ReadCoordinate(XmlReader& x, std::string_view name, double& value, std::str
 }
 
 void ReadPoint(XmlReader& x, PointKind kind, GpxState& state, TrackBuilder& out) {
-  const std::size_t line = x.Line();
+  const std::uint64_t at = x.Offset();
   const std::string element(x.LocalName());
   TrackPoint p;
   ReadCoordinate(x, "lat", p.latitude, state.text);
@@ -79,9 +79,10 @@ void ReadPoint(XmlReader& x, PointKind kind, GpxState& state, TrackBuilder& out)
     }
   }
   if (!timed) {
-    out.Skip(line, kind == PointKind::Way     ? "a waypoint without a time"
-                   : kind == PointKind::Route ? "a route point without a time"
-                                              : "a track point without a time");
+    out.SkipAt([&] { return x.LineOfOffset(at); },
+               kind == PointKind::Way     ? "a waypoint without a time"
+               : kind == PointKind::Route ? "a route point without a time"
+                                          : "a track point without a time");
     return;
   }
   if (kind == PointKind::Way) {

@@ -69,7 +69,7 @@ bool ParseTuple(std::string_view text, char separator, TrackPoint& p, std::strin
 
 struct Placemark {
   std::size_t depth = 0;  // 0: not in a placemark
-  std::size_t line = 0;
+  std::uint64_t offset = 0;
   bool hasPoint = false;
   bool hasTime = false;
   bool hasBegin = false;
@@ -98,7 +98,7 @@ class KmlRun {
       } else if (name == "Placemark") {
         mark_ = Placemark{};
         mark_.depth = depth;
-        mark_.line = x_.Line();
+        mark_.offset = x_.Offset();
       } else if (name == "coordinates") {
         if (parent == "Point" && mark_.depth != 0 && !mark_.hasPoint) {
           x_.ReadText(text_, std::size_t{1} << 16);
@@ -128,7 +128,8 @@ class KmlRun {
       if (mark_.hasTime || mark_.hasBegin) {
         placemarks_.push_back(mark_.point);
       } else {
-        out_.Skip(mark_.line, "a placemark without a time");
+        const std::uint64_t at = mark_.offset;
+        out_.SkipAt([&] { return x_.LineOfOffset(at); }, "a placemark without a time");
       }
     }
     mark_ = Placemark{};
@@ -137,7 +138,7 @@ class KmlRun {
   void ReadTrack() {
     // when and gx:coord pair up in order; a track holds as many of one as of the other.
     const std::size_t depth = x_.Depth();
-    const std::size_t line = x_.Line();
+    const std::uint64_t at = x_.Offset();
     times_.clear();
     points_.clear();
     for (;;) {
@@ -158,7 +159,7 @@ class KmlRun {
       }
     }
     if (times_.size() != points_.size()) {
-      x_.Fail("ends a track begun at line " + std::to_string(line) + " that has " +
+      x_.Fail("ends a track begun at line " + std::to_string(x_.LineOfOffset(at)) + " that has " +
               std::to_string(times_.size()) + " times (when) but " +
               std::to_string(points_.size()) + " positions (gx:coord)");
     }

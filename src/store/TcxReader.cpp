@@ -31,14 +31,14 @@ double ReadNumber(XmlReader& x, std::string& text, std::string_view what) {
 }
 
 void ReadTrackpoint(XmlReader& x, std::string& text, TrackBuilder& out) {
-  const std::size_t line = x.Line();
+  const std::uint64_t at = x.Offset();
   const std::size_t depth = x.Depth();
   TrackPoint p;
   bool timed = false;
   bool hasLatitude = false;
   bool hasLongitude = false;
   bool inExtensions = false;
-  std::size_t positionLine = 0;
+  std::uint64_t positionAt = 0;
   for (;;) {
     const XmlReader::Event e = x.Next();
     const std::size_t d = x.Depth();
@@ -58,7 +58,7 @@ void ReadTrackpoint(XmlReader& x, std::string& text, TrackBuilder& out) {
         if (const std::string problem = AltitudeProblem(p.altitude); !problem.empty())
           x.Fail(problem);
       } else if (name == "Position") {
-        positionLine = x.Line();
+        positionAt = x.Offset();
       } else if (name == "Extensions") {
         inExtensions = true;
       }
@@ -75,8 +75,8 @@ void ReadTrackpoint(XmlReader& x, std::string& text, TrackBuilder& out) {
     }
   }
   if (hasLatitude != hasLongitude) {
-    x.Fail("ends a position begun at line " + std::to_string(positionLine) + " that has " +
-           (hasLatitude ? "no longitude" : "no latitude"));
+    x.Fail("ends a position begun at line " + std::to_string(x.LineOfOffset(positionAt)) +
+           " that has " + (hasLatitude ? "no longitude" : "no latitude"));
   }
   if (hasLatitude) {
     if (const std::string problem = PositionProblem(p.latitude, p.longitude); !problem.empty()) {
@@ -84,9 +84,9 @@ void ReadTrackpoint(XmlReader& x, std::string& text, TrackBuilder& out) {
     }
   }
   if (!timed) {
-    out.Skip(line, "a trackpoint without a time");
+    out.SkipAt([&] { return x.LineOfOffset(at); }, "a trackpoint without a time");
   } else if (!hasLatitude) {
-    out.Skip(line, "a trackpoint without a position");
+    out.SkipAt([&] { return x.LineOfOffset(at); }, "a trackpoint without a position");
   } else {
     out.AddTrackPoint(p);
   }

@@ -46,8 +46,17 @@ class TrackBuilder {
   void NewJourney() { newJourney_ = true; }
   void AddTrackPoint(const TrackPoint& p) { Add(p, 1); }
   void AddWaypoint(const TrackPoint& p) { Add(p, -1); }
-  // A point the file holds but that makes no record; counted and shown after the load.
+  // A point the file holds but that makes no record; counted and shown after the load. Only
+  // the first one's line is told, so `line` is asked for that one only.
   void Skip(std::size_t line, std::string_view cause);
+  template <typename LineOf>
+  void SkipAt(LineOf line, std::string_view cause) {
+    if (skipped_ == 0) {
+      Skip(line(), cause);
+    } else {
+      ++skipped_;
+    }
+  }
 
   std::size_t TrackPoints() const { return trackPoints_; }
   std::size_t Records() const { return data_.records.size(); }

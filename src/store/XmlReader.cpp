@@ -109,21 +109,20 @@ void XmlReader::SkipPast(std::string_view pattern, std::string_view inside) {
   // pos_ and tagStart_ are at the construct's '<'. A long construct is not kept: only its last
   // bytes, which may begin the pattern, stay in the window.
   std::size_t from = pos_ + 2;
-  std::size_t line = 0;
+  const std::uint64_t start = src_.Offset(tagStart_);
   for (;;) {
     const std::size_t at = FindFrom(from, pattern);
     if (at != std::string_view::npos) {
       pos_ = at + pattern.size();
       return;
     }
-    if (line == 0) line = src_.LineAt(tagStart_);
     const std::size_t size = src_.Size();
     const std::size_t keep = std::max(from, size >= pattern.size() ? size - pattern.size() + 1 : 0);
     pos_ = tagStart_ = tagEnd_ = attrStart_ = keep;
     src_.Mark(keep);
     if (!More()) {
-      src_.FailLine(
-          line, "begins " + std::string(inside) + " that does not end: the document is truncated");
+      src_.FailLine(src_.LineOfOffset(start), "begins " + std::string(inside) +
+                                                  " that does not end: the document is truncated");
     }
     from = pos_;
   }
@@ -319,7 +318,9 @@ void XmlReader::ReadText(std::string& out, std::size_t maxSize) {
     return;
   }
   const std::size_t element = depth_;
-  const std::size_t line = Line();
+  // Lines are counted only when a message needs the value's line.
+  const std::uint64_t valueAt = src_.Offset(tagStart_);
+  const auto line = [&] { return src_.LineOfOffset(valueAt); };
   raw_.clear();
   for (;;) {
     tagStart_ = tagEnd_ = attrStart_ = pos_;
@@ -336,18 +337,18 @@ void XmlReader::ReadText(std::string& out, std::size_t maxSize) {
         take = pos_ + amp;
       }
       raw_.append(d + pos_, take - pos_);
-      if (raw_.size() > maxSize) src_.FailLine(line, "holds a value that is too long");
+      if (raw_.size() > maxSize) src_.FailLine(line(), "holds a value that is too long");
       pos_ = take;
       src_.Mark(pos_);
       if (!More()) {
-        src_.FailLine(line, "begins <" + open_[element - 1] +
-                                ">, which does not end: the document is truncated");
+        src_.FailLine(line(), "begins <" + open_[element - 1] +
+                                  ">, which does not end: the document is truncated");
       }
       continue;
     }
     const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - d);
     raw_.append(d + pos_, at - pos_);
-    if (raw_.size() > maxSize) src_.FailLine(line, "holds a value that is too long");
+    if (raw_.size() > maxSize) src_.FailLine(line(), "holds a value that is too long");
     pos_ = tagStart_ = tagEnd_ = attrStart_ = at;
     src_.Mark(pos_);
     Ensure(9);
@@ -370,7 +371,7 @@ void XmlReader::ReadText(std::string& out, std::size_t maxSize) {
           raw_.push_back(c);
         }
       }
-      if (raw_.size() > maxSize) src_.FailLine(line, "holds a value that is too long");
+      if (raw_.size() > maxSize) src_.FailLine(line(), "holds a value that is too long");
       pos_ = end + 3;
     } else if (head.size() >= 2 && head[1] == '?') {
       SkipPast("?>", "a processing instruction");
@@ -385,7 +386,7 @@ void XmlReader::ReadText(std::string& out, std::size_t maxSize) {
   std::string bad;
   if (!DecodeXmlText(raw_, out, bad)) {
     src_.FailLine(
-        line, "holds the reference " + bad + ", which is not read (entities are never expanded)");
+        line(), "holds the reference " + bad + ", which is not read (entities are never expanded)");
   }
 }
 

@@ -42,8 +42,10 @@ class XmlReader {
   // is an error.
   void ReadText(std::string& out, std::size_t maxSize = std::size_t{1} << 20);
 
-  // The line of the current tag.
+  // The line of the current tag; its place in the file, whose line can be asked for later.
   std::size_t Line() { return src_.LineAt(tagStart_); }
+  std::uint64_t Offset() const { return src_.Offset(tagStart_); }
+  std::size_t LineOfOffset(std::uint64_t offset) { return src_.LineOfOffset(offset); }
   // Throws GeolarkError "Cannot load "FILE": line N: <what>." at the current tag.
   [[noreturn]] void Fail(std::string_view what) { src_.Fail(tagStart_, what); }
 
