@@ -36,11 +36,11 @@ class TNmeaReader final : public ITrackReader {
     std::size_t lines = 0;
     std::size_t i = 0;
     while (i < head.size() && lines < 20) {
-      std::size_t end = head.find('\n', i);
+      std::size_t end = head.find_first_of("\r\n", i);
       if (end == std::string_view::npos) end = head.size();
       const std::string_view line = head.substr(i, end - i);
       i = end + 1;
-      if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+      if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
       ++lines;
       const std::size_t dollar = line.find('$');
       if (dollar != std::string_view::npos && StartsSentence(line.substr(dollar))) return true;
@@ -129,7 +129,21 @@ class NmeaRun {
  public:
   explicit NmeaRun(TrackBuilder& out) : out_(out) {}
 
-  void Line(std::string_view text, std::size_t line) {
+  // One line ended by LF. A CR inside it also ends a sentence (files with CR alone as the line
+  // end); such pieces count as lines of their own.
+  void Line(std::string_view text, std::size_t& line) {
+    for (;;) {
+      std::size_t cr = text.find('\r');
+      while (cr != std::string_view::npos && cr + 1 < text.size() && text[cr + 1] == '\r') ++cr;
+      if (cr == std::string_view::npos || cr + 1 >= text.size()) break;
+      Sentence(text.substr(0, cr), line);
+      text.remove_prefix(cr + 1);
+      ++line;
+    }
+    Sentence(text, line);
+  }
+
+  void Sentence(std::string_view text, std::size_t line) {
     const std::size_t dollar = text.find('$');
     if (dollar == std::string_view::npos) return;
     text.remove_prefix(dollar);

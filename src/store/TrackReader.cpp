@@ -87,7 +87,7 @@ bool ParseXmlDateTime(std::string_view text, DateTime& utc, bool dateOnly) {
   if (timeFollows && i == s.size()) {
     if (!dateOnly) return false;
   } else if (timeFollows) {
-    if (s[i] == 'T' || s[i] == ' ') {
+    if (s[i] == 'T' || s[i] == 't' || s[i] == ' ') {
       ++i;
       if (!Digits(s, i, 2, hour) || i >= s.size() || s[i++] != ':' || !Digits(s, i, 2, minute)) {
         return false;
@@ -107,7 +107,7 @@ bool ParseXmlDateTime(std::string_view text, DateTime& utc, bool dateOnly) {
       return false;
     }
     if (i < s.size()) {
-      if (s[i] == 'Z') {
+      if (s[i] == 'Z' || s[i] == 'z') {
         ++i;
       } else if (s[i] == '+' || s[i] == '-') {
         const int sign = s[i++] == '-' ? -1 : 1;

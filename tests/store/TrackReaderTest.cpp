@@ -103,6 +103,7 @@ TEST(TrackReader, XmlTimes) {
       {"2009-05-12T01:03:07+02:00", "2009/05/11 23:03:07"},
       {"2009-05-12T23:03:07-0130", "2009/05/13 00:33:07"},
       {"2009-05-12 14:03:07Z", "2009/05/12 14:03:07"},
+      {"2009-05-12t14:03:07z", "2009/05/12 14:03:07"},
       {"2009-05-12T14:03Z", "2009/05/12 14:03:00"},
       {"2009-02-29T00:00:00Z", nullptr},
       {"2009-05-12T24:00:00Z", nullptr},
@@ -218,6 +219,22 @@ TEST(TrackReader, NmeaSentencesMerged) {
   // The invalid fix and the two sentences whose checksum fails are counted.
   EXPECT_EQ(report.skipped, 3u);
   EXPECT_EQ(report.firstSkip, "line 8: an invalid fix");
+}
+
+TEST(TrackReader, NmeaWithCarriageReturnsAlone) {
+  std::string text = ReadText(DataFile("receiver.nmea"));
+  for (std::size_t i = text.find("\r\n"); i != std::string::npos; i = text.find("\r\n", i)) {
+    text.erase(i + 1, 1);
+  }
+  TLoadReport whole;
+  const LogData expected = Load("receiver.nmea", whole);
+  TLoadReport report;
+  const LogData d = ParseLogText(text, "r.nmea", 0, report);
+  ASSERT_EQ(d.records.size(), expected.records.size());
+  for (std::size_t i = 0; i < d.records.size(); ++i) {
+    EXPECT_EQ(Nav(d.records[i]), Nav(expected.records[i]));
+  }
+  EXPECT_EQ(report.SkippedText(), whole.SkippedText());
 }
 
 TEST(TrackReader, TcxActivity) {
