@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -116,8 +117,14 @@ QVariant TThumbnailModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
       return QFileInfo(files_[index.row()]).fileName();
+    case Qt::ToolTipRole: {
+      // A tool tip that looks like markup would be rendered as rich text.
+      const QString name = QFileInfo(files_[index.row()]).fileName();
+      return Qt::mightBeRichText(name) ? QStringLiteral("<p style=\"white-space:pre\">") +
+                                             name.toHtmlEscaped() + QStringLiteral("</p>")
+                                       : name;
+    }
     case Qt::DecorationRole: {
       const auto it = cache_.find(index.row());
       if (it == cache_.end()) {

@@ -195,6 +195,7 @@ void ThumbnailTest::hostileFolderIsListedShownAndReported() {
   QTemporaryDir photos;
   const auto at = [&](const char* name) { return photos.filePath(QString::fromUtf8(name)); };
   Write(at("a.jpg"), Jpeg({80, 60}));
+  Write(at("<img src=x>.jpg"), Jpeg({80, 60}));
   Write(at("b.JPG"), Jpeg({80, 60}, Qt::blue));
   Write(at("self.jpg"), kSelfSvg);
   Write(at("drawing.svg"), kSelfSvg);
@@ -221,32 +222,37 @@ void ThumbnailTest::hostileFolderIsListedShownAndReported() {
   // JPEG names of regular files only, in name order; the FIFO and its link are none.
   QStringList names;
   for (const QString& file : p.ImageEnMView1->Model()->Files()) names << QFileInfo(file).fileName();
-  QCOMPARE(names, (QStringList{"a.jpg", "b.JPG", "c-link.jpg", "huge.jpg", "self.jpg"}));
+  QCOMPARE(names, (QStringList{"<img src=x>.jpg", "a.jpg", "b.JPG", "c-link.jpg", "huge.jpg",
+                               "self.jpg"}));
+  // A name that looks like markup is shown as it is, in the tool tip too.
+  const QModelIndex markup = p.ImageEnMView1->Model()->index(0);
+  QCOMPARE(markup.data(Qt::DisplayRole).toString(), QString("<img src=x>.jpg"));
+  QVERIFY(!markup.data(Qt::ToolTipRole).toString().contains("<img"));
   // The name that is not UTF-8 is reported, not dropped without a word.
   QCOMPARE(f.dialogs.Kinds(), (QStringList{"open", "message"}));
   QVERIFY2(f.dialogs.shown[1].text.contains(QStringLiteral("caf")) &&
                f.dialogs.shown[1].text.startsWith("1 photo"),
            qPrintable(f.dialogs.shown[1].text));
   // The picked photo is the selected, current and focused thumbnail.
-  QCOMPARE(p.ImageEnMView1->SelectedImage(), 1);
-  QCOMPARE(p.ImageEnMView1->currentIndex().row(), 1);
+  QCOMPARE(p.ImageEnMView1->SelectedImage(), 2);
+  QCOMPARE(p.ImageEnMView1->currentIndex().row(), 2);
   QCOMPARE(p.PreviewFile(), at("b.JPG"));
   QCOMPARE(f.frmMain->focusWidget(), p.ImageEnMView1);
 
   // Every thumbnail comes: a picture, or the placeholder for those refused.
-  QTRY_COMPARE_WITH_TIMEOUT(p.ImageEnMView1->Model()->Decoded(), 5, 20000);
+  QTRY_COMPARE_WITH_TIMEOUT(p.ImageEnMView1->Model()->Decoded(), 6, 20000);
   const QImage placeholder = PicturePlaceholder(TThumbnailModel::kThumbSize);
   auto picture = [&](int row) {
     return p.ImageEnMView1->Model()
         ->data(p.ImageEnMView1->Model()->index(row), Qt::DecorationRole)
         .value<QImage>();
   };
-  QCOMPARE(picture(0).size(), QSize(80, 60));
-  QCOMPARE(picture(2).size(), QSize(80, 60));  // through the link
-  QCOMPARE(picture(3), placeholder);
+  QCOMPARE(picture(1).size(), QSize(80, 60));
+  QCOMPARE(picture(3).size(), QSize(80, 60));  // through the link
   QCOMPARE(picture(4), placeholder);
+  QCOMPARE(picture(5), placeholder);
   // Selecting the refused ones leaves the preview empty.
-  for (int row : {3, 4}) {
+  for (int row : {4, 5}) {
     p.ImageEnMView1ImageSelect(row);
     QCOMPARE(p.PreviewFile(), QString());
   }
