@@ -35,17 +35,20 @@ class WalkGuard {
   std::size_t recNo_;
 };
 
-void WriteLines(const TLogDataSet& log, int interval, LineFormat format,
-                const std::string& fileName) {
+// Answers the number of records written.
+std::size_t WriteLines(const TLogDataSet& log, int interval, LineFormat format,
+                       const std::string& fileName) {
   AtomicFileWriter file(fileName);
   std::string out;
   out.reserve(kChunk + 4096);
   const std::size_t count = log.RecordCount();
+  std::size_t written = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const LogRecord& r = log.ViewRecord(i);
     const RecordTexts& t = log.TextsOf(r);
     if (!KeepForExport(i + 1, count, interval, HasPhotoName(t.filename), false)) continue;
     AppendNavLine(out, r, t, format);
+    ++written;
     if (out.size() >= kChunk) {
       file.Write(out);
       out.clear();
@@ -53,6 +56,7 @@ void WriteLines(const TLogDataSet& log, int interval, LineFormat format,
   }
   file.Write(out);
   file.Commit();
+  return written;
 }
 
 void WriteGpx(const TLogDataSet& log, int interval, const std::string& fileName) {
@@ -163,7 +167,10 @@ void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
   if (CDSGeolark.RecordCount() > 0) CDSGeolark.First();
   switch (format) {
     case 1:
-      WriteLines(CDSGeolark, interval, LineFormat::Nav, fileName);
+      // A nav file that holds every record of the log holds all of its changes too.
+      if (WriteLines(CDSGeolark, interval, LineFormat::Nav, fileName) == CDSGeolark.TotalCount()) {
+        CDSGeolark.MarkSaved();
+      }
       break;
     case 2:
       WriteLines(CDSGeolark, interval, LineFormat::Csv, fileName);
@@ -181,6 +188,24 @@ void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
       break;
   }
   // The Windows shell's association-change notice has no counterpart here.
+}
+
+void TdmGeolark::SaveLogAsNav(const std::string& fileName) {
+  AtomicFileWriter file(fileName);
+  std::string out;
+  out.reserve(kChunk + 4096);
+  const std::size_t count = CDSGeolark.TotalCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    const LogRecord& r = CDSGeolark.OrderedRecord(i);
+    AppendNavLine(out, r, CDSGeolark.TextsOf(r), LineFormat::Nav);
+    if (out.size() >= kChunk) {
+      file.Write(out);
+      out.clear();
+    }
+  }
+  file.Write(out);
+  file.Commit();
+  CDSGeolark.MarkSaved();
 }
 
 }  // namespace geolark

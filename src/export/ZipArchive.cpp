@@ -54,6 +54,16 @@ void ZipArchive::AddFile(const std::string& entryName, const std::string& source
       0) {
     Fail(zip_strerror(archive_));
   }
+  SetEntryMode(i);
+}
+
+void ZipArchive::SetEntryMode(std::uint64_t index) {
+  // Every entry unpacks as a regular file readable by all and writable by its owner only
+  // (libzip's own default would be 0666: a world-writable file).
+  constexpr zip_uint32_t kRegularFile0644 = 0100644u << 16;
+  if (zip_file_set_external_attributes(archive_, index, 0, ZIP_OPSYS_UNIX, kRegularFile0644) != 0) {
+    Fail(zip_strerror(archive_));
+  }
 }
 
 namespace {
@@ -160,6 +170,7 @@ void ZipArchive::AddDeflated(const std::string& entryName, const std::string& de
       0) {
     Fail(zip_strerror(archive_));
   }
+  SetEntryMode(static_cast<zip_uint64_t>(index));
 }
 
 void ZipArchive::Commit() {

@@ -34,6 +34,8 @@ class ZipArchive {
 
  private:
   [[noreturn]] void Fail(const std::string& cause);
+  // Entries unpack as mode 0644.
+  void SetEntryMode(std::uint64_t index);
 
   std::string fileName_;
   zip* archive_ = nullptr;

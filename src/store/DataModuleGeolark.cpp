@@ -25,12 +25,38 @@ void TdmGeolark::DataModuleCreate(ISettingsStorage* storage) {
 }
 
 void TdmGeolark::LoadNav(const std::string& fileName) {
+  LoadLog(fileName, false);
+}
+
+void TdmGeolark::LoadLog(const std::string& fileName, bool strict) {
   // Read first: a file that fails to load leaves the log that is open as it was.
   TLoadReport report;
-  LogData data = ReadLogFile(fileName, Settings.TimeZoneDifferent, report);
+  LogData data = ReadLog(fileName, strict, report);
   LoadReport = std::move(report);
   CDSGeolark.Close();
   LoadData(std::move(data));
+}
+
+LogData TdmGeolark::ReadLog(const std::string& fileName, bool strict, TLoadReport& report) const {
+  if (strict) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(fileName, ec);
+    if (!std::filesystem::exists(status)) {
+      throw GeolarkError("Cannot open \"" + fileName + "\": no such file.");
+    }
+    if (std::filesystem::is_directory(status)) {
+      throw GeolarkError("Cannot open \"" + fileName + "\": it is a folder, not a log.");
+    }
+  }
+  LogData data = ReadLogFile(fileName, Settings.TimeZoneDifferent, report);
+  if (strict && !data.records.empty() &&
+      std::none_of(data.records.begin(), data.records.end(),
+                   [](const LogRecord& r) { return r.dateTime != kNullDateTime; })) {
+    throw GeolarkError("Cannot open \"" + fileName +
+                       "\": it is not a log (no line holds a record with a readable date and "
+                       "time).");
+  }
+  return data;
 }
 
 void TdmGeolark::LoadData(LogData data) {
@@ -205,7 +231,11 @@ const TTreeNode* TdmGeolark::CreateDBTree(TJourneyTree& tree) {
       if (runOpen_ && mode == previousMode && journey == previousJourney) continue;
       previousMode = mode;
       previousJourney = journey;
-      AddTreePath(tree, GetFieldList(), nullptr, false);
+      TTreeNode* last = AddTreePath(tree, GetFieldList(), nullptr, false);
+      // The mode node remembers its own mode: a mode without a name is found by no name.
+      if (TTreeNode* node = last ? last->parent : nullptr) {
+        if (node->mode == 0 || mode < node->mode) node->mode = mode;
+      }
     }
   }
   tree.Sort();
@@ -225,7 +255,11 @@ void TdmGeolark::ApplyTreeNode(const TTreeNode& node) {
     FilterType = kFilterAll;
   } else if (node.level == 1) {
     FilterType = kFilterMode;
-    if (const int m = ModeOfName(node.text)) FilterMode = m;
+    if (const int m = ModeOfName(node.text)) {
+      FilterMode = m;
+    } else if (node.mode != 0) {
+      FilterMode = node.mode;
+    }
   } else {
     // The journey number is the text's first part, parts being separated by "." and blanks.
     const std::string first = node.text.substr(0, node.text.find_first_of(". "));
@@ -235,7 +269,11 @@ void TdmGeolark::ApplyTreeNode(const TTreeNode& node) {
     }
     FilterType = kFilterJourney;
     if (node.parent) {
-      if (const int m = ModeOfName(node.parent->text)) FilterMode = m;
+      if (const int m = ModeOfName(node.parent->text)) {
+        FilterMode = m;
+      } else if (node.parent->mode != 0) {
+        FilterMode = node.parent->mode;
+      }
     }
     FilterJourney = journey;
   }

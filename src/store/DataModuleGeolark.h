@@ -67,6 +67,13 @@ class TdmGeolark {
   // selection as they were. LoadReport tells the format read and the points left out.
   void LoadNav(const std::string& fileName);
   TLoadReport LoadReport;
+  // LoadNav, or with `strict` for a file the user names: a path that does not exist or is a
+  // folder, and a file with lines of which none holds a record with a readable date and time,
+  // throw GeolarkError naming the file (an empty file still opens as an empty log).
+  void LoadLog(const std::string& fileName, bool strict);
+  // The reading half of LoadLog: the records of the file and what the load read besides them
+  // (`report`), the log untouched.
+  LogData ReadLog(const std::string& fileName, bool strict, TLoadReport& report) const;
   // Replaces the log by records already read.
   void LoadData(LogData data);
 
@@ -96,6 +103,9 @@ class TdmGeolark {
   // Track export (src/export): writes the view to baseFileName + the format's extension
   // (1 nav, 2 csv, 3 gpx, 4 nmea, 5 kml); the file is written completely or not at all.
   void ExportToFile(int format, const std::string& baseFileName);
+  // Writes every record of the log (whatever the selection, in time order) to `fileName` as a
+  // nav file, completely or not at all, and marks the log saved.
+  void SaveLogAsNav(const std::string& fileName);
 
   // ---- Photo mapping (src/photo) ----
   // They work on the view and move its current record as each says. The automatic pass may run

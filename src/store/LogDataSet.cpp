@@ -29,6 +29,7 @@ void TLogDataSet::Open(LogData data) {
 
 void TLogDataSet::Close() {
   active_ = false;
+  savedAt_ = changes_;
   records_ = {};
   texts_ = {RecordTexts{}};
   order_ = {};
@@ -172,6 +173,7 @@ void TLogDataSet::Place(std::uint32_t id) {
 
 void TLogDataSet::Post() {
   if (state_ == State::Browse) return;
+  ++changes_;
   stepMemo_.clear();
   // Texts: reuse the record's own entry, or take a new one when it had none.
   auto storeTexts = [this](std::uint32_t current) -> std::uint32_t {
@@ -211,6 +213,7 @@ bool TLogDataSet::GotoBookmark(Bookmark bookmark) {
 
 void TLogDataSet::Delete() {
   if (view_.empty()) return;
+  ++changes_;
   stepMemo_.clear();
   const std::uint32_t id = view_[pos_];
   RemoveFromOrderAndView(id);

@@ -103,6 +103,11 @@ class TLogDataSet {
   // Deletes the current record; the next one (or the new last) becomes current.
   void Delete();
 
+  // Changes (posts and deletions) since the log was opened or last marked saved: Modified() is
+  // true while the log holds something that no file holds.
+  bool Modified() const { return changes_ != savedAt_; }
+  void MarkSaved() { savedAt_ = changes_; }
+
   // Suspends and resumes the display's refresh while a walk runs; calls nest.
   void SetDisplay(ILogDisplay* display) { display_ = display; }
   void DisableControls();
@@ -142,6 +147,8 @@ class TLogDataSet {
   std::uint32_t editing_ = 0;
   ILogDisplay* display_ = nullptr;
   int disabled_ = 0;
+  std::uint64_t changes_ = 0;
+  std::uint64_t savedAt_ = 0;
 };
 
 // A field of a record as the log's text form gives it (empty for null).

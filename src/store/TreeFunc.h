@@ -11,6 +11,8 @@ namespace geolark {
 struct TTreeNode {
   std::string text;
   int level = 0;
+  // A mode node: the lowest mode number of the records listed under it (0 for other nodes).
+  int mode = 0;
   TTreeNode* parent = nullptr;
   void* data = nullptr;
   std::vector<std::unique_ptr<TTreeNode>> children;

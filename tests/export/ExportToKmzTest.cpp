@@ -68,6 +68,9 @@ TEST(ExportToKmz, PlacemarksPhotosAndTheArchive) {
   EXPECT_NE(listing.find(" Geolark GPS Application Software.kml\n"), std::string::npos);
   EXPECT_NE(listing.find(" IMG_7.JPG\n"), std::string::npos);
   EXPECT_NE(listing.find("2 files"), std::string::npos);
+  // Both entries unpack as mode 0644, never world-writable.
+  const std::string modes = test::Run("unzip -Z '" + archive + "' | grep -c '^-rw-r--r-- .* unx '");
+  EXPECT_EQ(modes, "2\n") << test::Run("unzip -Z '" + archive + "'");
   EXPECT_EQ(ArchiveEntry(archive, "IMG_7.JPG"), jpeg);
 
   const std::string kml = ArchiveEntry(archive, "Geolark GPS Application Software.kml");

@@ -33,6 +33,24 @@ TEST(LogDataSet, TimeOrderKeepsFileOrderOfEqualTimesAndNullsFirst) {
   EXPECT_EQ(log.RecNo(), 4u);  // unchanged
 }
 
+TEST(LogDataSet, ChangesSinceOpenedOrSaved) {
+  auto log = Open("2008/05/17 14:03:09,1\n2008/05/17 14:03:10,2\n");
+  EXPECT_FALSE(log.Modified());
+  log.Edit();
+  log.Cancel();
+  EXPECT_FALSE(log.Modified());
+  log.Edit();
+  log.BufferTexts().filename = "a.jpg";
+  log.Post();
+  EXPECT_TRUE(log.Modified());
+  log.MarkSaved();
+  EXPECT_FALSE(log.Modified());
+  log.Delete();
+  EXPECT_TRUE(log.Modified());
+  log.Open(ParseNav("2008/05/17 14:03:09,1\n", "u.nav"));
+  EXPECT_FALSE(log.Modified());
+}
+
 TEST(LogDataSet, WalkAndBookmarks) {
   auto log = Open("2008/05/17 14:03:09,1\n2008/05/17 14:03:10,2\n2008/05/17 14:03:11,3\n");
   int seen = 0;
