@@ -76,7 +76,9 @@ int TDeviceCommands::RunBusy(const QString& text, const std::function<int()>& ca
     result = call();
     done.store(true);
   });
+  // The log shown stays on screen, greyed, while the logger is busy.
   main_.SetCommandsEnabled(false);
+  main_.dbgrd1->setEnabled(false);
   std::function<void()> cancel;
   if (cancellable && cancellable->CanCancel()) cancel = [&] { cancelRequested = true; };
   main_.Dialogs().ModalProgress(
@@ -89,6 +91,7 @@ int TDeviceCommands::RunBusy(const QString& text, const std::function<int()>& ca
       },
       cancel);
   worker.join();
+  main_.dbgrd1->setEnabled(true);
   main_.SetCommandsEnabled(true);
   return result;
 }
@@ -134,14 +137,13 @@ void TDeviceCommands::ButtonDownloadClick() {
     return;
   }
 
+  // A log with unsaved changes is asked about before anything happens; Cancel ends here.
+  if (!main_.MayDropChanges()) return;
+
   if (main_.BrowserToBlank) main_.BrowserToBlank();
   TFrmParameters* parameters = main_.Parameters();
   if (parameters) main_.Dialogs().Exec(parameters);
-
-  dm.CDSGeolark.Close();
-  dm.ResetParameters();
-  main_.dbgrd1->Model()->Reload();
-  main_.Tree->Clear();
+  // The log shown stays until a download has succeeded: a failed one loses nothing.
 
   const int port = DownloadPortNumber();
   const std::string folderText = folder.toStdString();
@@ -158,7 +160,10 @@ void TDeviceCommands::ButtonDownloadClick() {
   if (result < 0) {
     usage->setText(QStringLiteral("0"));
     main_.StatusBar1->showMessage(DeviceStatusText(result));
-  } else {
+    main_.ShowParameters();
+    return;
+  }
+  {
     main_.StatusBar1->clearMessage();
     // Settings that cannot be written are reported; the downloaded log is shown all the same.
     main_.Guard([&] {
@@ -169,16 +174,24 @@ void TDeviceCommands::ButtonDownloadClick() {
         storage->WriteInteger("MesureUnit", unit);
       }
     });
-    main_.OpenLog(main_.StartFolder() + QStringLiteral("/gps_log.nav"), false);
+    // The download's gps_log.nav opens as it is, an empty one too.
+    const QString log = main_.StartFolder() + QStringLiteral("/gps_log.nav");
+    main_.Guard([&] {
+      TLoadReport report;
+      LogData read = dm.ReadLog(log.toStdString(), false, report);
+      main_.ShowLoadedLog(std::move(read), std::move(report), log, true);
+    });
     usage->setText(QString::number(result) + QLatin1Char('%'));
   }
   main_.ShowParameters();
 }
 
 void TDeviceCommands::ButtonDeleteLogClick() {
+  // Erasing the logger cannot be undone: Enter keeps the log.
   if (!main_.Dialogs().Confirm(&main_,
                                UiText("CaptionDeletionConfirmation", "Deletion confirmation"),
-                               QString::fromStdString(main_.Messages().MessageForLogDeletion))) {
+                               QString::fromStdString(main_.Messages().MessageForLogDeletion),
+                               false, DefaultAnswer::Cancel)) {
     return;
   }
   const TDeviceLibrary* library = nullptr;

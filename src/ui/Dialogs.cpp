@@ -59,6 +59,48 @@ QMessageBox::StandardButton PlainMessageBox(QWidget* parent, QMessageBox::Icon i
 
 }  // namespace
 
+QString TTrackedDialogs::GetOpenFileName(QWidget* parent, const QString& caption,
+                                         const QString& dir, const QStringList& filters) {
+  return Tracked([&] { return inner_.GetOpenFileName(parent, caption, dir, filters); });
+}
+
+QString TTrackedDialogs::GetSaveFileName(QWidget* parent, const QString& caption,
+                                         const QString& fileName, const QStringList& filters,
+                                         int* filterIndex, bool confirmOverwrite) {
+  return Tracked([&] {
+    return inner_.GetSaveFileName(parent, caption, fileName, filters, filterIndex,
+                                  confirmOverwrite);
+  });
+}
+
+void TTrackedDialogs::ShowError(QWidget* parent, const QString& text) {
+  Tracked([&] { inner_.ShowError(parent, text); });
+}
+
+void TTrackedDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
+  Tracked([&] { inner_.ShowMessage(parent, caption, text); });
+}
+
+bool TTrackedDialogs::Confirm(QWidget* parent, const QString& caption, const QString& text,
+                              bool yesNo, DefaultAnswer byDefault) {
+  return Tracked([&] { return inner_.Confirm(parent, caption, text, yesNo, byDefault); });
+}
+
+SaveAnswer TTrackedDialogs::AskSaveChanges(QWidget* parent, const QString& caption,
+                                           const QString& text) {
+  return Tracked([&] { return inner_.AskSaveChanges(parent, caption, text); });
+}
+
+int TTrackedDialogs::Exec(QDialog* dialog) {
+  return Tracked([&] { return inner_.Exec(dialog); });
+}
+
+void TTrackedDialogs::ModalProgress(QWidget* parent, const QString& text, int maximum,
+                                    const std::function<ProgressState()>& tick,
+                                    const std::function<void()>& cancel) {
+  Tracked([&] { inner_.ModalProgress(parent, text, maximum, tick, cancel); });
+}
+
 QString TQtDialogs::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QStringList& filters) {
   return QFileDialog::getOpenFileName(parent, caption, dir, filters.join(QStringLiteral(";;")));
@@ -91,12 +133,27 @@ void TQtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QStr
                   QMessageBox::Ok);
 }
 
-bool TQtDialogs::Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo) {
-  const auto buttons =
-      yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok | QMessageBox::Cancel;
-  const auto answer =
-      PlainMessageBox(parent, QMessageBox::Question, caption, text, buttons, QMessageBox::NoButton);
-  return answer == QMessageBox::Ok || answer == QMessageBox::Yes;
+bool TQtDialogs::Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo,
+                         DefaultAnswer byDefault) {
+  const auto yes = yesNo ? QMessageBox::Yes : QMessageBox::Ok;
+  const auto no = yesNo ? QMessageBox::No : QMessageBox::Cancel;
+  // The answer Enter gives; Escape always gives the other one.
+  return PlainMessageBox(parent, QMessageBox::Question, caption, text, yes | no,
+                         byDefault == DefaultAnswer::Cancel ? no : yes) == yes;
+}
+
+SaveAnswer TQtDialogs::AskSaveChanges(QWidget* parent, const QString& caption,
+                                      const QString& text) {
+  switch (PlainMessageBox(parent, QMessageBox::Warning, caption, text,
+                          QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                          QMessageBox::Save)) {
+    case QMessageBox::Save:
+      return SaveAnswer::Save;
+    case QMessageBox::Discard:
+      return SaveAnswer::Discard;
+    default:
+      return SaveAnswer::Cancel;
+  }
 }
 
 int TQtDialogs::Exec(QDialog* dialog) {

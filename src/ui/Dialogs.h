@@ -17,6 +17,11 @@ struct ProgressState {
   bool done = false;  // the work is over: the dialog closes
 };
 
+// Which answer of a question Enter gives.
+enum class DefaultAnswer { Ok, Cancel };
+// The answers to "Save changes to NAME?".
+enum class SaveAnswer { Save, Discard, Cancel };
+
 class IDialogs {
  public:
   virtual ~IDialogs() = default;
@@ -34,9 +39,13 @@ class IDialogs {
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   // A message with an OK button.
   virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
-  // A question with OK and Cancel (or Yes and No when `yesNo`); true for OK or Yes.
+  // A question with OK and Cancel (or Yes and No when `yesNo`); true for OK or Yes. A question
+  // whose OK cannot be undone makes Cancel (No) its default answer.
   virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text,
-                       bool yesNo = false) = 0;
+                       bool yesNo = false, DefaultAnswer byDefault = DefaultAnswer::Ok) = 0;
+  // A question with Save, Discard and Cancel (Save the default, Escape cancels).
+  virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& caption,
+                                    const QString& text) = 0;
   // A dialog of the program's own, shown modally; answers its result code.
   virtual int Exec(QDialog* dialog) = 0;
   // A modal progress dialog with `text`: every 200 ms `tick` says what to show and whether the
@@ -45,6 +54,43 @@ class IDialogs {
   virtual void ModalProgress(QWidget* parent, const QString& text, int maximum,
                              const std::function<ProgressState()>& tick,
                              const std::function<void()>& cancel) = 0;
+};
+
+// The window's way to its dialogs: passes every call on and knows while one is open, so that
+// what arrives meanwhile from the event loop (a log handed over by a second start) can wait.
+class TTrackedDialogs final : public IDialogs {
+ public:
+  explicit TTrackedDialogs(IDialogs& inner) : inner_(inner) {}
+  // Boxes and dialogs open now (they nest).
+  int OpenCount() const { return open_; }
+
+  QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                          const QStringList& filters) override;
+  QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& fileName,
+                          const QStringList& filters, int* filterIndex,
+                          bool confirmOverwrite) override;
+  void ShowError(QWidget* parent, const QString& text) override;
+  void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo,
+               DefaultAnswer byDefault) override;
+  SaveAnswer AskSaveChanges(QWidget* parent, const QString& caption, const QString& text) override;
+  int Exec(QDialog* dialog) override;
+  void ModalProgress(QWidget* parent, const QString& text, int maximum,
+                     const std::function<ProgressState()>& tick,
+                     const std::function<void()>& cancel) override;
+
+ private:
+  template <class Call>
+  auto Tracked(Call&& call) {
+    struct Scope {
+      int& n;
+      explicit Scope(int& count) : n(count) { ++n; }
+      ~Scope() { --n; }
+    } scope(open_);
+    return call();
+  }
+  IDialogs& inner_;
+  int open_ = 0;
 };
 
 // The real dialogs: QFileDialog, QMessageBox, QProgressDialog.
@@ -57,7 +103,9 @@ class TQtDialogs final : public IDialogs {
                           bool confirmOverwrite) override;
   void ShowError(QWidget* parent, const QString& text) override;
   void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
-  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo) override;
+  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo,
+               DefaultAnswer byDefault) override;
+  SaveAnswer AskSaveChanges(QWidget* parent, const QString& caption, const QString& text) override;
   int Exec(QDialog* dialog) override;
   void ModalProgress(QWidget* parent, const QString& text, int maximum,
                      const std::function<ProgressState()>& tick,

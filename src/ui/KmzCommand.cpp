@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -24,11 +26,68 @@ std::string LocalPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
+constexpr char kKmzType[] = "application/vnd.google-earth.kmz";
+
+// A list file (mimeapps.list, mimeinfo.cache) that names a program for KMZ archives in a section
+// that adds one.
+bool ListNamesKmzProgram(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  bool adding = false;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine(1 << 16).trimmed();
+    if (line.startsWith('[')) {
+      adding = line == "[Default Applications]" || line == "[Added Associations]" ||
+               line == "[MIME Cache]";
+      continue;
+    }
+    if (!adding || !line.startsWith(kKmzType)) continue;
+    const QByteArray rest = line.mid(static_cast<qsizetype>(sizeof kKmzType) - 1).trimmed();
+    if (rest.startsWith('=') && !rest.mid(1).trimmed().isEmpty()) return true;
+  }
+  return false;
+}
+
+bool DesktopEntryNamesKmz(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine(1 << 16).trimmed();
+    if (!line.startsWith("MimeType=")) continue;
+    for (const QByteArray& type : line.mid(9).split(';')) {
+      if (type.trimmed() == kKmzType) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool DesktopOpensKmz() {
+  for (const QString& dir :
+       QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+    if (ListNamesKmzProgram(dir + QStringLiteral("/mimeapps.list"))) return true;
+  }
+  for (const QString& dir :
+       QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    const QString apps = dir + QStringLiteral("/applications");
+    if (ListNamesKmzProgram(apps + QStringLiteral("/mimeapps.list")) ||
+        ListNamesKmzProgram(apps + QStringLiteral("/mimeinfo.cache"))) {
+      return true;
+    }
+    QDirIterator entries(apps, {QStringLiteral("*.desktop")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+      if (DesktopEntryNamesKmz(entries.next())) return true;
+    }
+  }
+  return false;
+}
 
 TKmzCommand::TKmzCommand(TFrmMain& main)
     : QObject(&main), main_(main), endWatch_(new QTimer(this)) {
   OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  KmzHandlerFound = [] { return DesktopOpensKmz(); };
   // After Cancel the conversion goes on without its dialog; its end is picked up here.
   endWatch_->setInterval(200);
   connect(endWatch_, &QTimer::timeout, this, [this] {
@@ -54,9 +113,10 @@ void TKmzCommand::ButtonKMZClick() {
   if (!dm.CDSGeolark.Active() || dm.CDSGeolark.IsEmpty()) return;
   IDialogs& dialogs = main_.Dialogs();
 
-  // OpenGoogleEarthDialog: Google Earth is located once. Cancel goes on; a name that is not a
-  // file ends the command.
-  if (!GoogleEarthInstalled()) {
+  // OpenGoogleEarthDialog: Google Earth is located once, and only when the desktop has no
+  // program of its own for KMZ archives. Cancel goes on; a name that is not a file ends the
+  // command.
+  if (!GoogleEarthInstalled() && !(KmzHandlerFound && KmzHandlerFound())) {
     const QString program = dialogs.GetOpenFileName(
         &main_,
         UiText("CaptionGoogleEarthPath",

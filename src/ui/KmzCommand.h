@@ -16,6 +16,11 @@ namespace geolark {
 
 class TFrmMain;
 
+// Whether a desktop program is registered for KMZ archives (application/vnd.google-earth.kmz): a
+// default or added association in a mimeapps.list, an entry of a mimeinfo.cache, or a desktop
+// entry that names the type, in the XDG configuration and data folders.
+bool DesktopOpensKmz();
+
 class TKmzCommand final : public QObject {
  public:
   explicit TKmzCommand(TFrmMain& main);
@@ -31,6 +36,9 @@ class TKmzCommand final : public QObject {
 
   // Opens the finished archive with the desktop's association for .kmz files (replaced in tests).
   std::function<bool(const QUrl&)> OpenUrl;
+  // Whether the desktop has a program for .kmz archives (DesktopOpensKmz unless changed): then
+  // nobody is asked where Google Earth is.
+  std::function<bool()> KmzHandlerFound;
 
   // A conversion is under way (its dialog may already be closed by Cancel).
   bool Running() const { return JvThread2.Exists(); }

@@ -27,7 +27,9 @@ void TLogGridModel::SetDataModule(TdmGeolark* dm) {
 }
 
 int TLogGridModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !dm_ || detached_ || !dm_->CDSGeolark.Active()) return 0;
+  if (parent.isValid() || !dm_) return 0;
+  if (detached_) return frozenCount_;
+  if (!dm_->CDSGeolark.Active()) return 0;
   return static_cast<int>(dm_->CDSGeolark.RecordCount());
 }
 
@@ -36,15 +38,33 @@ int TLogGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TLogGridModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || detached_ || !dm_) return {};
+  if (!index.isValid() || !dm_) return {};
+  if (!detached_) return LiveData(index.row(), index.column(), role);
+  const int at = index.row() - frozenFirst_;
+  if (at < 0 || at >= static_cast<int>(frozen_.size())) return {};
+  const FrozenRow& r = frozen_[static_cast<std::size_t>(at)];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return r.cells[index.column()];
+    case Qt::BackgroundRole:
+      if (r.photo) return QBrush(QColor(255, 0, 255));
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant TLogGridModel::LiveData(int rowIndex, int column, int role) const {
   const auto& ds = dm_->CDSGeolark;
-  const auto row = static_cast<std::size_t>(index.row());
+  if (!ds.Active()) return {};
+  const auto row = static_cast<std::size_t>(rowIndex);
   if (row >= ds.RecordCount()) return {};
   const LogRecord& r = ds.ViewRecord(row);
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
-      const Field f = kColumnFields[index.column()];
+      const Field f = kColumnFields[column];
       const std::string text = FieldAsText(r, ds.TextsOf(r), f);
       return QString::fromStdString(IsTextField(f) ? DecodeLogText(text) : text);
     }
@@ -65,7 +85,8 @@ QVariant TLogGridModel::headerData(int section, Qt::Orientation orientation, int
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
   }
   // The row indicator marks the current record.
-  if (dm_ && !detached_ && dm_->CDSGeolark.Active() &&
+  if (detached_) return section == frozenCurrent_ ? QStringLiteral("\u25B6") : QString();
+  if (dm_ && dm_->CDSGeolark.Active() &&
       dm_->CDSGeolark.RecNo() == static_cast<std::size_t>(section) + 1) {
     return QStringLiteral("\u25B6");
   }
@@ -73,14 +94,32 @@ QVariant TLogGridModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void TLogGridModel::DisableControls() {
-  beginResetModel();
+  // The rows on screen (and a screenful around them) are kept as they are now.
+  frozen_.clear();
+  frozenCount_ = rowCount();
+  frozenCurrent_ = -1;
+  frozenFirst_ = 0;
+  if (frozenCount_ > 0) {
+    const auto [first, last] = VisibleRows ? VisibleRows() : std::pair<int, int>{0, 0};
+    const int span = std::max(0, last - first) + 1;
+    frozenFirst_ = std::clamp(first - span, 0, frozenCount_ - 1);
+    const int end = std::clamp(last + span, frozenFirst_, frozenCount_ - 1);
+    frozen_.resize(static_cast<std::size_t>(end - frozenFirst_ + 1));
+    for (int row = frozenFirst_; row <= end; ++row) {
+      FrozenRow& r = frozen_[static_cast<std::size_t>(row - frozenFirst_)];
+      for (int c = 0; c < kColumns; ++c) r.cells[c] = LiveData(row, c, Qt::DisplayRole);
+      r.photo = LiveData(row, 0, Qt::BackgroundRole).isValid();
+    }
+    frozenCurrent_ = static_cast<int>(dm_->CDSGeolark.RecNo()) - 1;
+  }
   detached_ = true;
-  endResetModel();
 }
 
 void TLogGridModel::EnableControls() {
   beginResetModel();
   detached_ = false;
+  frozen_.clear();
+  frozenCount_ = 0;
   endResetModel();
 }
 
@@ -114,6 +153,12 @@ TLogGrid::TLogGrid(QWidget* parent) : QTableView(parent), model_(new TLogGridMod
     setColumnWidth(c, static_cast<int>(kWidths[c] * scale));
   }
   setColumnHidden(TLogGridModel::kReservedColumn, true);
+  model_->VisibleRows = [this] {
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = first + viewport()->height() / std::max(1, rowHeight(first));
+    return std::pair<int, int>{first, last};
+  };
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { OnCurrentRowChanged(current); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { ShowCurrentRecord(); });

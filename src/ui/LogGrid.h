@@ -4,7 +4,10 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <QVariant>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "store/LogDataSet.h"
 
@@ -22,7 +25,9 @@ class TLogGridModel final : public QAbstractTableModel, public ILogDisplay {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  // The grid lets go of the log while a walk runs (the view shows no rows) and takes it up again.
+  // The grid lets go of the log while a walk runs and takes it up again. Meanwhile it goes on
+  // showing the rows it showed (as they were when it let go: a worker may change the log), so
+  // that the data does not seem to vanish; the window greys it out.
   void DisableControls() override;
   void EnableControls() override;
   bool Detached() const { return detached_; }
@@ -32,9 +37,22 @@ class TLogGridModel final : public QAbstractTableModel, public ILogDisplay {
   static constexpr int kColumns = 12;
   static constexpr int kReservedColumn = 9;
 
+  // The rows on screen (first, last), kept while the grid has let go of the log.
+  std::function<std::pair<int, int>()> VisibleRows;
+
  private:
+  struct FrozenRow {
+    QVariant cells[kColumns];
+    bool photo = false;
+  };
+  QVariant LiveData(int row, int column, int role) const;
+
   TdmGeolark* dm_ = nullptr;
   bool detached_ = false;
+  int frozenCount_ = 0;
+  int frozenFirst_ = 0;
+  int frozenCurrent_ = -1;
+  std::vector<FrozenRow> frozen_;
 };
 
 class TLogGrid final : public QTableView {

@@ -1,5 +1,6 @@
 #include "ui/MapView.h"
 
+#include <unistd.h>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -15,6 +16,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include <QFile>
+#include <QLibraryInfo>
 #include <algorithm>
 #include <limits>
 
@@ -32,9 +36,72 @@ namespace {
 // The gauge and the window are brought up to date this often while the page is made.
 constexpr std::int64_t kGaugeRefreshMs = 40;
 
+QString FirstLine(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLatin1(f.readLine(64)).trimmed();
+}
+
 }  // namespace
 
-TMapView::TMapView(TFrmMain& main, QWidget* parent) : QObject(parent), main_(main) {
+WebEngineFacts CurrentWebEngineFacts() {
+  WebEngineFacts facts;
+  facts.root = ::geteuid() == 0;
+  facts.sandboxDisabled =
+      qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") == QLatin1String("1") ||
+      qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+  // Debian's switch for user namespaces, and the general limit.
+  facts.userNamespaces =
+      FirstLine(QStringLiteral("/proc/sys/kernel/unprivileged_userns_clone")) !=
+          QLatin1String("0") &&
+      FirstLine(QStringLiteral("/proc/sys/user/max_user_namespaces")) != QLatin1String("0");
+  // Where the web engine itself looks for its helper program.
+  const QString fromEnvironment = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+  const QStringList candidates =
+      fromEnvironment.isEmpty()
+          ? QStringList{QCoreApplication::applicationDirPath() + "/QtWebEngineProcess",
+                        QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) +
+                            "/QtWebEngineProcess"}
+          : QStringList{fromEnvironment};
+  facts.helperLookedFor = candidates.join(QStringLiteral(", "));
+  for (const QString& c : candidates) {
+    const QFileInfo info(c);
+    if (info.isFile() && info.isExecutable()) {
+      facts.helper = c;
+      break;
+    }
+  }
+  return facts;
+}
+
+QString WebEngineProblem(const WebEngineFacts& facts) {
+  const QString head = QStringLiteral("The map view cannot be shown: ");
+  if (facts.helper.isEmpty()) {
+    return head + QStringLiteral(
+                      "the web engine's helper program QtWebEngineProcess was not "
+                      "found (looked for: %1). Install Qt WebEngine (Debian package "
+                      "libqt6webenginecore6-bin).")
+                      .arg(facts.helperLookedFor);
+  }
+  if (facts.sandboxDisabled) return {};
+  if (facts.root) {
+    return head + QStringLiteral(
+                      "the web engine does not run as the administrator (root) with "
+                      "its sandbox. Start Geolark as a normal user, or, to run it as "
+                      "root anyway, start it with QTWEBENGINE_DISABLE_SANDBOX=1 set.");
+  }
+  if (!facts.userNamespaces) {
+    return head + QStringLiteral(
+                      "the web engine's sandbox needs user namespaces, which this "
+                      "system does not allow. Allow them (sysctl "
+                      "kernel.unprivileged_userns_clone=1), or start Geolark with "
+                      "QTWEBENGINE_DISABLE_SANDBOX=1 set.");
+  }
+  return {};
+}
+
+TMapView::TMapView(TFrmMain& main, QWidget* parent)
+    : QObject(parent), Facts([] { return CurrentWebEngineFacts(); }), main_(main) {
   spnlGoogleMap = new QWidget(parent);
   spnlGoogleMap->setObjectName(QStringLiteral("spnlGoogleMap"));
   spnlGoogleMap->setAccessibleName(QStringLiteral("Map view"));
@@ -49,6 +116,12 @@ TMapView::~TMapView() {
 
 QWebEngineView* TMapView::Browser() {
   if (EmbeddedWB1) return EmbeddedWB1;
+  // The web engine ends the whole program when it cannot start: ask first, and say why.
+  const QString problem = WebEngineProblem(Facts ? Facts() : CurrentWebEngineFacts());
+  if (!problem.isEmpty()) {
+    main_.Dialogs().ShowError(&main_, problem);
+    return nullptr;
+  }
   // One profile for the program, with a disk cache in the user's cache folder: map tiles seen
   // once show again without a network.
   profile_ = new QWebEngineProfile(QStringLiteral("Geolark"), this);
@@ -65,6 +138,24 @@ QWebEngineView* TMapView::Browser() {
   EmbeddedWB1->setAccessibleName(QStringLiteral("Map"));
   page_ = new QWebEnginePage(profile_, EmbeddedWB1);
   EmbeddedWB1->setPage(page_);
+  // A page process that ends (killed, out of memory, no GPU it can use) is said; the next press
+  // of "Google Map" makes the page anew.
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            MappedNodeIndex = -1;
+            if (main_.HasDataModule()) main_.Dm().MapUpToDate = false;
+            main_.Dialogs().ShowError(
+                &main_, QStringLiteral("The map page stopped: the web engine's page process "
+                                       "ended (%1, exit code %2). Press \"Google Map\" to show it "
+                                       "again.")
+                            .arg(status == QWebEnginePage::CrashedTerminationStatus
+                                     ? QStringLiteral("it crashed")
+                                 : status == QWebEnginePage::KilledTerminationStatus
+                                     ? QStringLiteral("it was killed")
+                                     : QStringLiteral("it ended abnormally"))
+                            .arg(code));
+          });
   spnlGoogleMap->layout()->addWidget(EmbeddedWB1);
   spnlGoogleMap->layout()->activate();
   // An empty page starts the engine's renderer now: it comes up while the map page is made.
@@ -78,7 +169,7 @@ void TMapView::ShowBlank() {
 
 void TMapView::ButtonGMapClick() {
   main_.BringToFront(spnlGoogleMap);
-  Browser();
+  if (!Browser()) return;
   ShowGoogleMap();
 }
 
@@ -107,7 +198,7 @@ void TMapView::ShowGoogleMap() {
     ~Enable() { main.SetCommandsEnabled(true); }
   } enable{main_};
   main_.Guard([&] {
-    Browser();
+    if (!Browser()) return;
     ++passes_;
     dm.MakeGoogleMap(*this);
     main_.dbgrd1->ShowCurrentRecord();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "map/MapPageHost.h"
 
@@ -22,6 +23,20 @@ class TFrmMain;
 
 // How long ConnectToInternet waits for the map service at most.
 inline constexpr int kMapCheckTimeoutMs = 3000;
+
+// What decides whether the web engine can start in this process.
+struct WebEngineFacts {
+  bool root = false;             // the program runs as the administrator (user id 0)
+  bool sandboxDisabled = false;  // QTWEBENGINE_DISABLE_SANDBOX=1 or --no-sandbox given
+  bool userNamespaces = true;    // the kernel lets a user make the namespaces of the sandbox
+  QString helper;                // the web engine's helper program found (empty: none)
+  QString helperLookedFor;       // where it was looked for
+};
+// The facts of this process and machine.
+WebEngineFacts CurrentWebEngineFacts();
+// Why the web engine cannot start with these facts, for the error box; empty when it can. The
+// web engine ends the whole program in those cases, so the window asks first.
+QString WebEngineProblem(const WebEngineFacts& facts);
 
 class TMapView final : public QObject, public IMapPageHost {
  public:
@@ -47,8 +62,11 @@ class TMapView final : public QObject, public IMapPageHost {
   bool ConnectToInternet();
   // Points the browser (when there is one) at an empty page.
   void ShowBlank();
-  // The browser, made when missing.
+  // The browser, made when missing; null (after the error box saying why) when the web engine
+  // cannot start in this process.
   QWebEngineView* Browser();
+  // The facts the browser's start is checked against (CurrentWebEngineFacts unless changed).
+  std::function<WebEngineFacts()> Facts;
   // The absolute index of the tree node selected; -1 when none is.
   std::int32_t SelectedNodeIndex() const;
   // Passes of MakeGoogleMap run by this view (for tests and benchmarks).

@@ -221,6 +221,7 @@ void TPhotoPanel::RefreshGrid() {
 
 void TPhotoPanel::ButtonOpenPhotoClick() {
   ClearLabels();
+  labelsFile_.clear();
   const QString folder = ImageEnMView1->ImageCount() > 0
                              ? QFileInfo(ImageEnMView1->ImageFileName(0)).absolutePath()
                              : main_.StartFolder();
@@ -257,18 +258,27 @@ void TPhotoPanel::ButtonOpenPhotoClick() {
 
 void TPhotoPanel::ImageEnMView1ImageSelect(int index) {
   ClearLabels();
+  labelsFile_.clear();
   const QString file = ImageEnMView1->ImageFileName(index);
   if (file.isEmpty()) return;
   ShowPreview(file);
+  const DateTime t = ShowExifLabels(file);
+  if (t == kNullDateTime || !LogUsable() || PassRunning()) return;
+  main_.Dm().FindPictureInDB(t);
+  main_.dbgrd1->ShowCurrentRecord();
+}
+
+DateTime TPhotoPanel::ShowExifLabels(const QString& file) {
   std::optional<TExifParams> exif;
   try {
     // A raw file's own capture time, with the position its sidecar holds.
     exif = ReadPhotoExifParams(LocalPath(file));
   } catch (const std::exception&) {
     // A photo that went away since the folder was read shows nothing more.
-    return;
+    return kNullDateTime;
   }
-  if (!exif || !exif->HasExif) return;
+  if (!exif || !exif->HasExif) return kNullDateTime;
+  labelsFile_ = file;
   LabelPhotoDatetime->setText(UiText("PhotoDateTime", "Date Time") + QStringLiteral(": ") +
                               QString::fromStdString(exif->DateTimeOriginal));
   LabelLongitude->setText(UiText("PhotoLongitude", "Longitude") + QStringLiteral(": ") +
@@ -277,12 +287,16 @@ void TPhotoPanel::ImageEnMView1ImageSelect(int index) {
   LabelLatitude->setText(UiText("PhotoLatitude", "Latitude") + QStringLiteral(": ") +
                          Coordinate(exif->GPSLatitudeRef, exif->GPSLatitudeDegree,
                                     exif->GPSLatitudeMinutes, exif->GPSLatitudeSeconds));
-  if (!main_.HasDataModule()) return;
-  TdmGeolark& dm = main_.Dm();
-  const DateTime t = dm.ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal);
-  if (t == kNullDateTime || !LogUsable() || PassRunning()) return;
-  dm.FindPictureInDB(t);
-  main_.dbgrd1->ShowCurrentRecord();
+  if (!main_.HasDataModule()) return kNullDateTime;
+  return main_.Dm().ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal);
+}
+
+void TPhotoPanel::RefreshLabels() {
+  // After a mapping the labels show what was written into the photo shown.
+  if (labelsFile_.isEmpty()) return;
+  const QString file = labelsFile_;
+  ClearLabels();
+  ShowExifLabels(file);
 }
 
 void TPhotoPanel::ButtonPhotoMappingClick() {
@@ -306,6 +320,7 @@ void TPhotoPanel::ButtonPhotoMappingClick() {
       [this] { return JvProgressDialog1Progress(); }, [this] { JvProgressDialog1Cancel(); });
   JvThread1FinishAll();
   RefreshGrid();
+  RefreshLabels();
 }
 
 void TPhotoPanel::JvProgressDialog1Show() {
@@ -357,6 +372,7 @@ void TPhotoPanel::ButtonSinglePhotoMappingClick() {
     if (!file.isEmpty()) dm.PhotoGPSMappingSingle(LocalPath(file));
   });
   RefreshGrid();
+  RefreshLabels();
 }
 
 void TPhotoPanel::ButtonManualPhotoMappingClick() {
@@ -365,6 +381,7 @@ void TPhotoPanel::ButtonManualPhotoMappingClick() {
   if (file.isEmpty()) return;
   main_.Guard([&] { main_.Dm().AddPicturePathManually(LocalPath(file)); });
   RefreshGrid();
+  RefreshLabels();
 }
 
 void TPhotoPanel::ButtonDeleteSingleMappingClick() {
@@ -377,8 +394,12 @@ void TPhotoPanel::ButtonDeleteAllMappingClick() {
   if (!LogUsable() || PassRunning()) return;
   const TMessageTexts& texts = main_.Messages();
   const QString caption = QString::fromStdString(texts.MessageForOperation);
+  // Removing every mapping cannot be undone: Enter keeps them. The answer belongs to this log.
+  const std::uint64_t asked = main_.LogGeneration();
   if (!main_.Dialogs().Confirm(&main_, caption,
-                               QString::fromStdString(texts.MessageForMappingDeletion))) {
+                               QString::fromStdString(texts.MessageForMappingDeletion), false,
+                               DefaultAnswer::Cancel) ||
+      asked != main_.LogGeneration() || !LogUsable()) {
     return;
   }
   if (!main_.Guard([&] { main_.Dm().DeleteAllMapping(); })) return;

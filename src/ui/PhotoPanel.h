@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/DateTime.h"
 #include "ui/Dialogs.h"
 #include "ui/WorkerThread.h"
 
@@ -75,11 +76,16 @@ class TPhotoPanel final : public QObject {
   bool LogUsable() const;
   void ShowPreview(const QString& file);
   void ClearLabels();
+  // Fills the three labels from the photo's EXIF; answers its capture time (null when none).
+  DateTime ShowExifLabels(const QString& file);
+  // The labels read again from the photo they show (its tags may have changed).
+  void RefreshLabels();
   void RefreshGrid();
 
   TFrmMain& main_;
   QWidget* column_;
   QString previewFile_;
+  QString labelsFile_;  // the photo whose EXIF the labels show
   TWorkerThread JvThread1;
   std::vector<std::string> passPhotos_;
 };

@@ -19,14 +19,20 @@
 
 namespace {
 
+// The application and its window system are up.
+bool applicationReady = false;
+
 void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   if (type == QtFatalMsg) {
-    // Qt gives up when it finds no window system; say so plainly instead of aborting.
-    std::fprintf(stderr,
-                 "geolark: the window cannot be shown: no usable display was found. Start "
-                 "Geolark in a desktop session (DISPLAY or WAYLAND_DISPLAY set), or use "
-                 "geolark-cli.\n");
+    // Before the application exists, Qt gives up when it finds no window system; say so plainly
+    // instead of aborting. Later, the message above says what ended the program.
+    if (!applicationReady) {
+      std::fprintf(stderr,
+                   "geolark: the window cannot be shown: no usable display was found. Start "
+                   "Geolark in a desktop session (DISPLAY or WAYLAND_DISPLAY set), or use "
+                   "geolark-cli.\n");
+    }
     std::_Exit(1);
   }
 }
@@ -53,6 +59,7 @@ int main(int argc, char** argv) {
   // The map view's web engine shares its drawing contexts with the window.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  applicationReady = true;
   QApplication::setOrganizationName(QStringLiteral("Geolark"));
   QApplication::setApplicationVersion(VersionText());
   QApplication::setDesktopFileName(QStringLiteral("geolark"));

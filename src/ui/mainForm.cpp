@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -216,13 +217,31 @@ TFrmMain::TFrmMain(IDialogs& dialogs) : dialogs_(dialogs) {
     dialogs_.ShowError(this, message);
   };
   dbgrd1->ConfirmDelete = [this] {
+    // The deletion cannot be undone: Enter keeps the record. The answer belongs to this log.
+    const std::uint64_t asked = logGeneration_;
     return dialogs_.Confirm(this, QApplication::applicationDisplayName(),
-                            UiText("MessageDeleteRecord", "Delete record?"));
+                            UiText("MessageDeleteRecord", "Delete record?"), false,
+                            DefaultAnswer::Cancel) &&
+           asked == logGeneration_;
   };
-  dbgrd1->RecordDeleted = [this] { dm_->MapUpToDate = false; };
+  dbgrd1->RecordDeleted = [this] {
+    dm_->MapUpToDate = false;
+    UpdateModified();
+  };
   dbgrd1->CellClicked = [this] { Photos->dbgrd1CellClick(); };
 
   setTabOrder(ButtonSummary, FilterBar->DatePickerStart);
+
+  // Every command starts with a clear status bar: what it says afterwards is that command's.
+  for (QToolButton* b : findChildren<QToolButton*>()) {
+    connect(b, &QToolButton::pressed, StatusBar1, &QStatusBar::clearMessage);
+  }
+  // Whatever changes the log redraws the grid: the title follows.
+  connect(dbgrd1->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateModified(); });
+
+  handOverTimer_ = new QTimer(this);
+  handOverTimer_->setInterval(100);
+  connect(handOverTimer_, &QTimer::timeout, this, [this] { OpenPendingHandOver(); });
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -305,8 +324,9 @@ void TFrmMain::FormShow() {
   }
   Photos->SetLabelCaptions();
   // The title is the application title and the version, nothing appended (main() sets no
-  // display name, which the window system would add after it).
-  setWindowTitle(QApplication::applicationName() + ' ' + VersionText());
+  // display name, which the window system would add after it); "[*]" shows as "*" while the log
+  // holds unsaved changes.
+  setWindowTitle(QStringLiteral("[*]") + QApplication::applicationName() + ' ' + VersionText());
   RestoreWindowLayout();
   Device->GetDownloadComport();
   MakeLabelsPlainText(this);
@@ -422,28 +442,48 @@ bool TFrmMain::CommandRunning() const {
 }
 
 bool TFrmMain::OpenHandedOver(const QString& fileName) {
-  if (CommandRunning()) {
-    dialogs_.ShowError(this, UiText("MessageOpenWhileBusy",
-                                    "\"%1\" cannot be opened while a command runs; open "
-                                    "it again when the command has ended.")
-                                 .arg(fileName));
+  // A later hand-over takes the place of one that still waits: only the last one opens.
+  pendingHandOver_ = fileName;
+  if (openingHandOver_ || ModalOpen() || CommandRunning()) {
+    StatusBar1->showMessage(UiText("MessageHandOverWaits", "%1 will open when the window is free.")
+                                .arg(QFileInfo(fileName).fileName()));
+    handOverTimer_->start();
     return false;
   }
-  return OpenLog(fileName, true);
+  OpenPendingHandOver();
+  return true;
+}
+
+void TFrmMain::OpenPendingHandOver() {
+  if (pendingHandOver_.isEmpty()) {
+    handOverTimer_->stop();
+    return;
+  }
+  if (openingHandOver_ || ModalOpen() || CommandRunning()) return;
+  handOverTimer_->stop();
+  const QString file = pendingHandOver_;
+  pendingHandOver_.clear();
+  StatusBar1->clearMessage();
+  openingHandOver_ = true;
+  OpenLog(file, true);
+  openingHandOver_ = false;
+  // Those that came while this one was being opened: the last of them opens next.
+  if (!pendingHandOver_.isEmpty()) handOverTimer_->start();
 }
 
 bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
   if (!dm_) return false;
+  // Read first: a file that is not a log, or cannot be read, leaves the log shown as it is and
+  // asks nothing.
+  LogData read;
+  TLoadReport report;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = Guard([&] {
-    dm_->LoadNav(fileName.toStdString());
-    dm_->FilterType = kFilterAll;
-    dm_->LogFiltering();
-    dm_->MapUpToDate = false;
-    Map->MappedNodeIndex = -1;  // a new log: no page shown belongs to it
-    Tree->CreateDBTree();
-    dbgrd1->ShowCurrentRecord();
-  });
+  if (!Guard([&] { read = dm_->ReadLog(fileName.toStdString(), true, report); })) return false;
+  QApplication::restoreOverrideCursor();
+  if (!MayDropChanges()) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok =
+      Guard([&] { ShowLoadedLog(std::move(read), std::move(report), fileName, false); });
   if (!ok) return false;
   QApplication::restoreOverrideCursor();
   if (completionMessage) {
@@ -486,6 +526,76 @@ bool TFrmMain::OpenDropped(const QString& fileName) {
   return OpenHandedOver(fileName);
 }
 
+void TFrmMain::ShowLoadedLog(LogData log, TLoadReport report, const QString& fileName,
+                             bool downloaded) {
+  dm_->CDSGeolark.Close();
+  dm_->LoadData(std::move(log));
+  dm_->LoadReport = std::move(report);
+  logFileName_ = fileName;
+  logDownloaded_ = downloaded;
+  ++logGeneration_;
+  // The dates of the filter bar come from the new view only.
+  dm_->FilterStart = 0;
+  dm_->FilterEnd = 0;
+  dm_->FilterType = kFilterAll;
+  dm_->RangeFilterActive = false;
+  dm_->LogFiltering();
+  dm_->MapUpToDate = false;
+  Map->MappedNodeIndex = -1;  // a new log: no page shown belongs to it
+  FilterBar->ShowFilterPicture(0);
+  Tree->CreateDBTree();
+  // A log of one record or none selects no node: its summary and dates are shown here.
+  if (dm_->FilterStart == 0 && dm_->FilterEnd == 0) FilterBar->SetDatesToday();
+  ShowParameters();
+  dbgrd1->ShowCurrentRecord();
+  UpdateModified();
+}
+
+bool TFrmMain::MayDropChanges() {
+  if (!dm_ || !dm_->CDSGeolark.Active() || !dm_->CDSGeolark.Modified()) return true;
+  const QString name =
+      logFileName_.isEmpty() ? QStringLiteral("the log") : QFileInfo(logFileName_).fileName();
+  switch (
+      dialogs_.AskSaveChanges(this, QApplication::applicationDisplayName(),
+                              UiText("MessageSaveChanges", "Save changes to %1?").arg(name))) {
+    case SaveAnswer::Save:
+      return SaveLogAs();
+    case SaveAnswer::Discard:
+      return true;
+    case SaveAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+bool TFrmMain::SaveLogAs() {
+  // A downloaded log is suggested under another name: the next download replaces gps_log.nav.
+  const QString folder = lastSaveFolder_.isEmpty() ? startFolder_ : lastSaveFolder_;
+  const QString suggested = logFileName_.isEmpty() || logDownloaded_
+                                ? folder + QStringLiteral("/gpsdata.nav")
+                                : logFileName_;
+  QString file = dialogs_.GetSaveFileName(this, QStringLiteral("Save"), suggested,
+                                          {QStringLiteral("nav (*.nav)")}, nullptr, true);
+  if (file.isEmpty()) return false;
+  if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".nav");
+  const bool ok = Guard([&] { dm_->SaveLogAsNav(QFile::encodeName(file).toStdString()); });
+  if (ok) lastSaveFolder_ = QFileInfo(file).absolutePath();
+  UpdateModified();
+  return ok;
+}
+
+void TFrmMain::UpdateModified() {
+  setWindowModified(dm_ && dm_->CDSGeolark.Active() && dm_->CDSGeolark.Modified());
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (ModalOpen() || Photos->PassRunning() || !MayDropChanges()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 void TFrmMain::ButtonSaveFileClick() {
   if (!dm_ || !dm_->CDSGeolark.Active() || dm_->CDSGeolark.IsEmpty()) return;
   const QStringList filters = {"nav (*.nav)", "csv (*.csv)", "gpx (*.gpx)", "nmea (*.nmea)",
@@ -500,6 +610,7 @@ void TFrmMain::ButtonSaveFileClick() {
   lastSaveFolder_ = QFileInfo(file).absolutePath();
   Guard([&] { dm_->ExportToFile(index, file.toStdString()); });
   dbgrd1->ShowCurrentRecord();
+  UpdateModified();
 }
 
 void TFrmMain::ShowParameters() {

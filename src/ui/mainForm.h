@@ -8,10 +8,14 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <exception>
 #include <functional>
 
 #include "app/LanguageFile.h"
+#include "store/NavFile.h"
+#include "store/TrackReader.h"
+#include "ui/Dialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,10 +27,10 @@ class QSplitter;
 class QStackedWidget;
 class QStatusBar;
 class QToolButton;
+class QTimer;
 
 namespace geolark {
 
-class IDialogs;
 class TdmGeolark;
 class TFrmParameters;
 class TFilterBar;
@@ -52,6 +56,8 @@ class TFrmMain final : public QMainWindow {
   TdmGeolark& Dm() const { return *dm_; }
   bool HasDataModule() const { return dm_ != nullptr; }
   IDialogs& Dialogs() const { return dialogs_; }
+  // A box or dialog of the window is open now.
+  bool ModalOpen() const { return dialogs_.OpenCount() > 0; }
   TFrmParameters* Parameters() const { return parameters_; }
   const TMessageTexts& Messages() const { return messages_; }
   // The working folder when the window was created, without a trailing separator.
@@ -104,16 +110,37 @@ class TFrmMain final : public QMainWindow {
   void BringToFront(QWidget* panel);
   QWidget* FrontView() const;
 
-  // Loads a log as "Open file" does after its dialog; false when the load failed (shown).
+  // Opens a log the user names (Open file, the command line, a hand-over): a file that is not a
+  // log is an error naming it and the log shown stays; a log with unsaved changes is replaced
+  // only after "Save changes to NAME?". False when nothing was opened.
   bool OpenLog(const QString& fileName, bool completionMessage);
-  // A log handed over by a second start: opened as "Open file" would, unless a command holds the
-  // log now (a worker walks it, the map page is being made, a download runs); then it is refused
-  // with a message, and the running command keeps its log.
+  // Replaces the log shown by `log` read from `fileName` (with what its load read besides):
+  // selection, tree, grid, summary and dates all belong to it afterwards. `downloaded`: it came
+  // from the logger.
+  void ShowLoadedLog(LogData log, TLoadReport report, const QString& fileName, bool downloaded);
+  // Before a command replaces or drops a log with unsaved changes: asks "Save changes to NAME?";
+  // true when the command may go on (saved, or Discard), false for Cancel or a failed save.
+  bool MayDropChanges();
+  // Writes the whole log as a nav file chosen in the save dialog; false when cancelled or failed.
+  bool SaveLogAs();
+  // The title shows "*" while the log holds changes that no file holds.
+  void UpdateModified();
+  // The log shown: its file, and a number that changes with every log loaded, so that an answer
+  // is applied only to the log it was asked about.
+  const QString& LogFileName() const { return logFileName_; }
+  std::uint64_t LogGeneration() const { return logGeneration_; }
+
+  // A log handed over by a second start. It opens as "Open file" would once the window is free:
+  // while a box or dialog is open, a command holds the log (a worker walks it, the map page is
+  // being made, a download runs) or another hand-over is being opened, it waits, and a later
+  // hand-over takes the place of one that waits. True when it was opened at once.
   bool OpenHandedOver(const QString& fileName);
   // A file dropped onto the window: opened as a handed-over log is.
   bool OpenDropped(const QString& fileName);
   // The open dialog's filters: every log and track format together, then each on its own.
   static QStringList OpenFileFilters();
+  // The hand-over that waits (empty when none).
+  const QString& PendingHandOver() const { return pendingHandOver_; }
   bool CommandRunning() const;
   // After a selection: summary refreshed (when asked), map out of date, grid in front.
   void ShowParameters();
@@ -146,8 +173,9 @@ class TFrmMain final : public QMainWindow {
  private:
   void BuildToolbar();
   void LoadTranslations();
+  void OpenPendingHandOver();
 
-  IDialogs& dialogs_;
+  mutable TTrackedDialogs dialogs_;
   TdmGeolark* dm_ = nullptr;
   TFrmParameters* parameters_ = nullptr;
   TMessageTexts messages_;
@@ -155,6 +183,12 @@ class TFrmMain final : public QMainWindow {
   QString lastSaveFolder_;
   int saveFilterIndex_ = 1;
   bool shown_ = false;
+  QString logFileName_;
+  bool logDownloaded_ = false;
+  std::uint64_t logGeneration_ = 0;
+  QString pendingHandOver_;
+  bool openingHandOver_ = false;
+  QTimer* handOverTimer_ = nullptr;
 };
 
 // The version text of the caption, from the build.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,6 +27,7 @@
 #include "store/NavFile.h"
 #include "ui/DeviceCommands.h"
 #include "ui/Dialogs.h"
+#include "ui/FilterBar.h"
 #include "ui/JourneyTree.h"
 #include "ui/LogGrid.h"
 #include "ui/SummaryView.h"
@@ -80,7 +82,8 @@ class DeviceCommandsTest : public QObject {
   void portListIsReadAgainWhenItOpens();
   void downloadLoadsTheLogAndStoresTheParameters_data();
   void downloadLoadsTheLogAndStoresTheParameters();
-  void failedDownloadLeavesAnEmptyWindowAndTheSettings();
+  void failedDownloadKeepsTheLogAndTheSettings();
+  void successfulDownloadAfterSavingTheChanges();
   void unwritableSettingsAreReportedAndTheLogStillOpens();
   void silentLoggerEndsTheDownloadWhileTheWindowPaints();
   void cancelEndsADownloadThatDrips();
@@ -209,26 +212,46 @@ void DeviceCommandsTest::downloadLoadsTheLogAndStoresTheParameters() {
   QVERIFY(m.sPanel3->isEnabled());
 }
 
-void DeviceCommandsTest::failedDownloadLeavesAnEmptyWindowAndTheSettings() {
+void DeviceCommandsTest::failedDownloadKeepsTheLogAndTheSettings() {
   MapPort(5, "/dev/null");  // a port that is no logger
   WindowFixture w;
   TFrmMain& m = *w.frmMain;
   w.Open(w.WriteLog("old.nav", kPreviousLog));
-  QCOMPARE(m.dbgrd1->model()->rowCount(), 2);
+  // A change the user has not saved: deleting the first record.
+  w.dialogs.confirmations = {true};
+  m.dbgrd1->setFocus();
+  QTest::keyClick(m.dbgrd1, Qt::Key_Delete, Qt::ControlModifier);
+  QVERIFY(m.isWindowModified());
+  const QString distance = m.Summary->slblTotalDistance->text();
+  const QDate start = m.FilterBar->DatePickerStart->date();
   m.Summary->slblUsage->setText("37%");
   const auto before = w.dm->Settings;
   m.Parameters()->ComboBoxDaylightSaving->setCurrentText("2");
   m.Parameters()->ComboBoxUnit->setCurrentIndex(1);
   m.CheckBoxEnableManualDownload->click();
   w.dialogs.shown.clear();
+  w.dialogs.saveAnswers = {SaveAnswer::Discard};
+  int disabledGridRows = -1;
+  w.dialogs.whileOpen = [&](const ScriptedDialogs::Shown& s) {
+    // The log stays on screen, greyed, while the logger is busy.
+    if (s.kind == "progress" && !m.dbgrd1->isEnabled()) {
+      disabledGridRows = m.dbgrd1->model()->rowCount();
+    }
+  };
 
   m.ButtonDownload->click();
 
-  QCOMPARE(w.dialogs.Kinds(), (QStringList{"exec", "progress"}));  // no error box
+  QCOMPARE(w.dialogs.Kinds(), (QStringList{"savechanges", "exec", "progress"}));  // no error box
+  QCOMPARE(disabledGridRows, 1);
   QCOMPARE(m.Summary->slblUsage->text(), QString("0"));
-  QCOMPARE(m.dbgrd1->model()->rowCount(), 0);
-  QCOMPARE(m.Tree->TreeView1->topLevelItemCount(), 0);
-  QVERIFY(!w.dm->CDSGeolark.Active());
+  // The log, its change, the tree, the summary and the dates are as they were.
+  QCOMPARE(m.dbgrd1->model()->rowCount(), 1);
+  QVERIFY(m.dbgrd1->isEnabled());
+  QVERIFY(m.Tree->TreeView1->topLevelItemCount() > 0);
+  QVERIFY(w.dm->CDSGeolark.Active());
+  QVERIFY(m.isWindowModified());
+  QCOMPARE(m.Summary->slblTotalDistance->text(), distance);
+  QCOMPARE(m.FilterBar->DatePickerStart->date(), start);
   QCOMPARE(w.dm->Settings.DayLightSavingTime, before.DayLightSavingTime);
   QCOMPARE(w.dm->Settings.MesureUnit, before.MesureUnit);
   auto stored = TQtSettingsStorage::AtPath(w.work.filePath("settings.ini"));
@@ -238,6 +261,44 @@ void DeviceCommandsTest::failedDownloadLeavesAnEmptyWindowAndTheSettings() {
   // The dialog keeps what was chosen; the status bar says why nothing came.
   QCOMPARE(m.Parameters()->ComboBoxDaylightSaving->currentText(), QString("2"));
   QVERIFY(!m.StatusBar1->currentMessage().isEmpty());
+
+  // Cancel to the question: nothing happens at all, the logger is not asked.
+  w.dialogs.whileOpen = {};
+  w.dialogs.shown.clear();
+  w.dialogs.saveAnswers = {SaveAnswer::Cancel};
+  m.ButtonDownload->click();
+  QCOMPARE(w.dialogs.Kinds(), QStringList{"savechanges"});
+  QVERIFY(m.isWindowModified());
+}
+
+void DeviceCommandsTest::successfulDownloadAfterSavingTheChanges() {
+  LoggerEmulator logger(Image(20));
+  MapPort(9, logger.Path());
+  WindowFixture w;
+  TFrmMain& m = *w.frmMain;
+  w.Open(w.WriteLog("old.nav", kPreviousLog));
+  w.dialogs.confirmations = {true};
+  m.dbgrd1->setFocus();
+  QTest::keyClick(m.dbgrd1, Qt::Key_Delete, Qt::ControlModifier);
+  w.dialogs.shown.clear();
+  w.dialogs.saveAnswers = {SaveAnswer::Save};
+  w.dialogs.files = {w.work.filePath("mine.nav")};
+
+  m.ButtonDownload->click();
+
+  QCOMPARE(w.dialogs.Kinds(), (QStringList{"savechanges", "save", "exec", "progress"}));
+  QFile saved(w.work.filePath("mine.nav"));
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QCOMPARE(saved.readAll(), kPreviousLog.mid(kPreviousLog.indexOf('\n') + 1));
+  QCOMPARE(m.dbgrd1->model()->rowCount(), 20);
+  QVERIFY(!m.isWindowModified());
+  QCOMPARE(m.LogFileName(), w.work.filePath("gps_log.nav"));
+  // The erase that follows leaves no earlier message in the status bar.
+  m.StatusBar1->showMessage("The logger did not answer.");
+  w.dialogs.confirmations = {true};
+  m.ButtonDeleteLog->click();
+  QCOMPARE(logger.Erases(), 1);
+  QVERIFY(m.StatusBar1->currentMessage().isEmpty());
 }
 
 void DeviceCommandsTest::unwritableSettingsAreReportedAndTheLogStillOpens() {

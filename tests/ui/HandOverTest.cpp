@@ -18,7 +18,7 @@ class HandOverTest : public QObject {
 
  private slots:
   void handlerThatShowsAModalBoxSurvivesTheHangUp();
-  void logIsNotReplacedUnderARunningConversion();
+  void logWaitsForARunningConversion();
 };
 
 // OpenLog(path, true) ends with a modal "Completed!" box; while it is up the second start hangs
@@ -43,8 +43,8 @@ void HandOverTest::handlerThatShowsAModalBoxSurvivesTheHangUp() {
 }
 
 // A conversion left running after Cancel walks the log on its worker; a log handed over then
-// must not be loaded into the data set under it.
-void HandOverTest::logIsNotReplacedUnderARunningConversion() {
+// must not be loaded into the data set under it, but waits until the conversion has ended.
+void HandOverTest::logWaitsForARunningConversion() {
   WindowFixture f;
   QByteArray big;
   for (int i = 0; i < 400000; ++i) {
@@ -67,16 +67,18 @@ void HandOverTest::logIsNotReplacedUnderARunningConversion() {
   f.dialogs.shown.clear();
   f.frmMain->Kmz->ButtonKMZClick();
   if (!f.frmMain->Kmz->Running()) QSKIP("the conversion ended before the hand-over");
-  // What the program does with a log a second start hands over.
-  const qsizetype errors = f.dialogs.Errors().size();
+  // What the program does with a log a second start hands over: it waits for the conversion.
   const bool opened = f.frmMain->OpenHandedOver(small);
   const bool replacedWhileRunning =
       f.frmMain->Kmz->Running() && f.dm->CDSGeolark.RecordCount() != before;
   QVERIFY(!opened);
-  QCOMPARE(f.dialogs.Errors().size(), errors + 1);
-  QVERIFY(f.dialogs.Errors().last().contains("small.nav"));
+  QCOMPARE(f.frmMain->PendingHandOver(), small);
+  QVERIFY(f.dialogs.Errors().isEmpty());
   QTRY_VERIFY_WITH_TIMEOUT(!f.frmMain->Kmz->Running(), 60000);
   QVERIFY2(!replacedWhileRunning, "the log was replaced under the running conversion");
+  // Then it opens.
+  QTRY_COMPARE_WITH_TIMEOUT(f.dm->CDSGeolark.RecordCount(), std::size_t(1), 10000);
+  QCOMPARE(f.frmMain->LogFileName(), small);
 }
 
 QTEST_MAIN(HandOverTest)

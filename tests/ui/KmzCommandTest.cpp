@@ -2,8 +2,11 @@
 // taken from the filter bar, the conversion behind its progress dialog and the archive opened
 // by a fake opener; a failing conversion shows its error and opens nothing.
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -28,11 +31,13 @@ QStringList ArchiveEntries(const QString& archive) {
 
 struct KmzFixture : WindowFixture {
   QList<QUrl> opened;
+  bool kmzProgram = false;  // the desktop has a program for .kmz archives
   KmzFixture() {
     frmMain->Kmz->OpenUrl = [this](const QUrl& url) {
       opened << url;
       return true;
     };
+    frmMain->Kmz->KmzHandlerFound = [this] { return kmzProgram; };
     const QByteArray photoFolder = work.path().toUtf8();
     WriteBytes(work.filePath("p.jpg").toStdString(), MakePhoto(PhotoSpec{}));
     Open(WriteLog("log.nav",
@@ -58,6 +63,9 @@ class KmzCommandTest : public QObject {
  private slots:
   void convertsStoresAndOpens();
   void googleEarthLocateDialog();
+  void noGoogleEarthQuestionWhenTheDesktopOpensKmz();
+  void desktopProgramForKmzIsFound_data();
+  void desktopProgramForKmzIsFound();
   void cancelLeavesTheConversionRunningToItsEnd();
   void failureIsShownAndNothingOpened();
 };
@@ -123,6 +131,77 @@ void KmzCommandTest::googleEarthLocateDialog() {
   f.frmMain->Kmz->ButtonKMZClick();
   QCOMPARE(f.dialogs.Kinds(), QStringList{"save"});
   QVERIFY(f.opened.isEmpty());
+}
+
+void KmzCommandTest::noGoogleEarthQuestionWhenTheDesktopOpensKmz() {
+  KmzFixture f;
+  if (f.frmMain->Kmz->GoogleEarthInstalled()) QSKIP("Google Earth is installed on this machine");
+  f.kmzProgram = true;
+  f.dialogs.files = {""};
+  f.frmMain->Kmz->ButtonKMZClick();
+  QCOMPARE(f.dialogs.Kinds(), QStringList{"save"});
+}
+
+void KmzCommandTest::desktopProgramForKmzIsFound_data() {
+  QTest::addColumn<QString>("file");  // under the scratch XDG folders
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<bool>("found");
+  const QByteArray type = "application/vnd.google-earth.kmz";
+  QTest::newRow("nothing") << "config/mimeapps.list" << QByteArray("[Default Applications]\n")
+                           << false;
+  QTest::newRow("default in the user's list")
+      << "config/mimeapps.list"
+      << "[Default Applications]\n" + type + "=marble.desktop\n"
+      << true;
+  QTest::newRow("added association") << "data/applications/mimeapps.list"
+                                     << "[Added Associations]\n" + type + "=earth.desktop;\n"
+                                     << true;
+  QTest::newRow("removed association only")
+      << "config/mimeapps.list"
+      << "[Removed Associations]\n" + type + "=earth.desktop;\n"
+      << false;
+  QTest::newRow("empty default") << "config/mimeapps.list"
+                                 << "[Default Applications]\n" + type + "=\n"
+                                 << false;
+  QTest::newRow("system cache") << "sysdata/applications/mimeinfo.cache"
+                                << "[MIME Cache]\n" + type + "=gpsprune.desktop;\n"
+                                << true;
+  QTest::newRow("desktop entry")
+      << "data/applications/vendor/earth.desktop"
+      << "[Desktop Entry]\nName=Earth\nMimeType=application/vnd.google-earth.kml+xml;" + type +
+             ";\n"
+      << true;
+  QTest::newRow("desktop entry of the KML type only")
+      << "data/applications/kml.desktop"
+      << QByteArray("[Desktop Entry]\nMimeType=application/vnd.google-earth.kml+xml;\n") << false;
+}
+
+void KmzCommandTest::desktopProgramForKmzIsFound() {
+  QFETCH(QString, file);
+  QFETCH(QByteArray, text);
+  QFETCH(bool, found);
+  QTemporaryDir xdg;
+  const QString path = xdg.filePath(file);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  WriteBytes(path.toStdString(), text.toStdString());
+  const QByteArray names[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+                              "XDG_DATA_DIRS"};
+  const QString dirs[] = {xdg.filePath("config"), xdg.filePath("sysconfig"), xdg.filePath("data"),
+                          xdg.filePath("sysdata")};
+  QByteArray saved[4];
+  for (int i = 0; i < 4; ++i) {
+    saved[i] = qgetenv(names[i]);
+    qputenv(names[i], dirs[i].toUtf8());
+  }
+  const bool answer = DesktopOpensKmz();
+  for (int i = 0; i < 4; ++i) {
+    if (saved[i].isEmpty()) {
+      qunsetenv(names[i]);
+    } else {
+      qputenv(names[i], saved[i]);
+    }
+  }
+  QCOMPARE(answer, found);
 }
 
 void KmzCommandTest::cancelLeavesTheConversionRunningToItsEnd() {

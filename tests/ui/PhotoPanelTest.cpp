@@ -325,12 +325,18 @@ void PhotoPanelTest::manualAndSingleMapping() {
   QCOMPARE(FileName(*f.dm, 0), QString());
   QCOMPARE(FileName(*f.dm, 1), QString());
 
-  // Single: by the photo's time, onto the record of that second.
+  // Single: by the photo's time, onto the record of that second. The labels of the photo shown
+  // follow the tags just written.
   p.ImageEnMView1->SetSelectedImage(0);
+  p.ImageEnMView1ImageSelect(0);
+  QVERIFY(!p.LabelLongitude->text().contains("D: 121"));
   f.frmMain->ButtonSummaryClick();
   f.dm->MapUpToDate = true;
   p.ButtonSinglePhotoMapping->click();
   QCOMPARE(FileName(*f.dm, 1), QString("a.jpg"));
+  QVERIFY2(p.LabelLongitude->text().contains("D: 121  M: 36."),
+           qPrintable(p.LabelLongitude->text()));
+  QVERIFY2(p.LabelLatitude->text().contains("D: 25  M: 6."), qPrintable(p.LabelLatitude->text()));
   QVERIFY(!f.dm->MapUpToDate);
   QCOMPARE(f.frmMain->FrontView(), f.frmMain->spnlGPSData);
 
@@ -340,6 +346,8 @@ void PhotoPanelTest::manualAndSingleMapping() {
   f.dm->MapUpToDate = true;
   p.ButtonManualPhotoMapping->click();
   QCOMPARE(FileName(*f.dm, 0), QString("a.jpg"));
+  QVERIFY2(p.LabelLongitude->text().contains("D: 121  M: 30."),
+           qPrintable(p.LabelLongitude->text()));
   QCOMPARE(QString::fromStdString(f.dm->CDSGeolark.TextsOf(f.dm->CDSGeolark.ViewRecord(0)).path),
            photos.path());
   QVERIFY(f.dm->MapUpToDate);

@@ -16,16 +16,22 @@ namespace geolark::test {
 class ScriptedDialogs final : public IDialogs {
  public:
   struct Shown {
-    QString kind;  // "open", "save", "error", "message", "confirm", "exec", "progress"
+    QString kind;  // "open", "save", "error", "message", "confirm", "savechanges", "exec",
+                   // "progress"
     QString caption;
     QString text;
+    bool cancelDefault = false;  // a question whose default answer is Cancel
   };
 
   // Answers, taken in order.
-  std::deque<QString> files;       // open and save dialogs ("" = cancel)
-  std::deque<int> filterIndexes;   // the save dialog's chosen filter entry
-  std::deque<bool> confirmations;  // OK / Yes when true
-  std::deque<int> execResults;     // results of dialogs of our own
+  std::deque<QString> files;           // open and save dialogs ("" = cancel)
+  std::deque<int> filterIndexes;       // the save dialog's chosen filter entry
+  std::deque<bool> confirmations;      // OK / Yes when true
+  std::deque<int> execResults;         // results of dialogs of our own
+  std::deque<SaveAnswer> saveAnswers;  // answers to "Save changes to NAME?"
+  // Runs while a box or dialog is open (after it was recorded, before it answers): what arrives
+  // from the event loop meanwhile, such as a log handed over by a second start.
+  std::function<void(const Shown&)> whileOpen;
   // Progress dialogs: Cancel is pressed at the tick with this number (-1: never).
   int cancelAtTick = -1;
   std::vector<Shown> shown;
@@ -57,12 +63,13 @@ class ScriptedDialogs final : public IDialogs {
     }
     return Take(files, "save");
   }
-  void ShowError(QWidget*, const QString& text) override { shown.push_back({"error", {}, text}); }
+  void ShowError(QWidget*, const QString& text) override { Open({"error", {}, text}); }
   void ShowMessage(QWidget*, const QString& caption, const QString& text) override {
-    shown.push_back({"message", caption, text});
+    Open({"message", caption, text});
   }
-  bool Confirm(QWidget*, const QString& caption, const QString& text, bool) override {
-    shown.push_back({"confirm", caption, text});
+  bool Confirm(QWidget*, const QString& caption, const QString& text, bool,
+               DefaultAnswer byDefault) override {
+    Open({"confirm", caption, text, byDefault == DefaultAnswer::Cancel});
     if (confirmations.empty()) {
       Fail("unexpected confirmation: " + text);
       return false;
@@ -71,8 +78,18 @@ class ScriptedDialogs final : public IDialogs {
     confirmations.pop_front();
     return answer;
   }
+  SaveAnswer AskSaveChanges(QWidget*, const QString& caption, const QString& text) override {
+    Open({"savechanges", caption, text});
+    if (saveAnswers.empty()) {
+      Fail("unexpected question: " + text);
+      return SaveAnswer::Cancel;
+    }
+    const SaveAnswer answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
   int Exec(QDialog*) override {
-    shown.push_back({"exec", {}, {}});
+    Open({"exec", {}, {}});
     if (execResults.empty()) return 0;
     const int r = execResults.front();
     execResults.pop_front();
@@ -80,7 +97,7 @@ class ScriptedDialogs final : public IDialogs {
   }
   void ModalProgress(QWidget*, const QString& text, int, const std::function<ProgressState()>& tick,
                      const std::function<void()>& cancel) override {
-    shown.push_back({"progress", {}, text});
+    Open({"progress", {}, text});
     // Ticks as the real dialog does, with events handled between them, until the work ends.
     for (int n = 0;; ++n) {
       if (tick().done) return;
@@ -95,6 +112,10 @@ class ScriptedDialogs final : public IDialogs {
   }
 
  private:
+  void Open(const Shown& s) {
+    shown.push_back(s);
+    if (whileOpen) whileOpen(s);
+  }
   static void Fail(const QString& message) {
     QTest::qFail(message.toUtf8().constData(), __FILE__, __LINE__);
   }
