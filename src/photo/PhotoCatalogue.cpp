@@ -230,6 +230,10 @@ TPhotoPlacement TdmGeolark::AddPicturePath(const std::string& path, DateTime t) 
 }
 
 bool TdmGeolark::AddPicturePathManually(const std::string& path) {
+  return PlacePhotoOnCurrentRecord(path).tagged;
+}
+
+TPhotoPlacement TdmGeolark::PlacePhotoOnCurrentRecord(const std::string& path) {
   std::string folder, name;
   if (!SplitPhotoPath(path, folder, name)) {
     throw GeolarkError("Cannot map photo \"" + path + "\": its full path is longer than " +
@@ -239,7 +243,12 @@ bool TdmGeolark::AddPicturePathManually(const std::string& path) {
   log.Edit();
   SetPhotoFields(log.BufferTexts(), folder, name);
   log.Post();
-  return WriteGPSInfoToPicture(path);
+  TPhotoPlacement result;
+  result.kind = TPhotoPlacement::Kind::Placed;
+  result.photo = path;
+  result.recordTime = log.Current().dateTime;
+  result.tagged = WriteGpsFromRecord(path, log.Current(), &result.refusal);
+  return result;
 }
 
 void TdmGeolark::FindPictureInDB(DateTime t) {

@@ -137,6 +137,8 @@ class TdmGeolark {
   // Puts the photo on the current record and tags it from there; true when tagged.
   // Throws GeolarkError when the path does not fit the log's text fields.
   bool AddPicturePathManually(const std::string& path);
+  // The same, answering what happened (Placed on the current record; photoTime not read).
+  TPhotoPlacement PlacePhotoOnCurrentRecord(const std::string& path);
   // Makes the record of that second current, if any.
   void FindPictureInDB(DateTime t);
   // The per-photo step of the passes, matching the photo by its time corrected under

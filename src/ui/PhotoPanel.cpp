@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "ui/Icons.h"
 #include "ui/LogGrid.h"
 #include "ui/PhotoPicture.h"
+#include "ui/PhotoReport.h"
 #include "ui/ThumbnailView.h"
 #include "ui/Translations.h"
 #include "ui/mainForm.h"
@@ -314,6 +316,8 @@ void TPhotoPanel::ButtonPhotoMappingClick() {
   const int maximum = static_cast<int>(passPhotos_.size());
   dm.PhotoMappingProgress = 0;
   dm.PhotoMappingActive = true;
+  passResults_.assign(passPhotos_.size(), std::nullopt);
+  passError_.clear();
   JvProgressDialog1Show();
   main_.Dialogs().ModalProgress(
       &main_, UiText("ProgressMappingPhotos", "Mapping Photograph..."), maximum,
@@ -321,6 +325,43 @@ void TPhotoPanel::ButtonPhotoMappingClick() {
   JvThread1FinishAll();
   RefreshGrid();
   RefreshLabels();
+  ShowPassReport();
+}
+
+void TPhotoPanel::ShowPassReport() {
+  std::vector<TPhotoReportEntry> entries;
+  entries.reserve(passPhotos_.size());
+  bool failureSaid = false;
+  for (std::size_t i = 0; i < passPhotos_.size(); ++i) {
+    TPhotoReportEntry e;
+    e.photo = QFileInfo(DisplayPath(passPhotos_[i])).fileName();
+    if (i < passResults_.size() && passResults_[i]) {
+      e.placement = *passResults_[i];
+    } else if (!passError_.isEmpty() && !failureSaid) {
+      // The photo in hand when the pass stopped: the error names it and says why.
+      failureSaid = true;
+      e.notMapped = QStringLiteral("not mapped: ") + passError_;
+    } else {
+      e.notMapped = passError_.isEmpty()
+                        ? QStringLiteral("not mapped: the pass was cancelled before this photo")
+                        : QStringLiteral("not mapped: the pass stopped before this photo");
+    }
+    entries.push_back(std::move(e));
+  }
+  TPhotoReportDialog report(&main_, entries);
+  main_.Dialogs().Exec(&report);
+}
+
+void TPhotoPanel::ReportOne(const QString& file, const TPhotoPlacement& placement, bool byHand) {
+  TPhotoReportEntry e;
+  e.photo = QFileInfo(file).fileName();
+  e.placement = placement;
+  e.byHand = byHand;
+  main_.StatusBar1->showMessage(e.photo + QStringLiteral(": ") + PhotoReportText(e));
+  // A photo that did not get its position is said in a box as well.
+  if (placement.IsPlaced() && placement.tagged) return;
+  TPhotoReportDialog report(&main_, {e});
+  main_.Dialogs().Exec(&report);
 }
 
 void TPhotoPanel::JvProgressDialog1Show() {
@@ -347,11 +388,15 @@ void TPhotoPanel::JvThread1Begin() {
 }
 
 void TPhotoPanel::JvThread1Execute() {
-  main_.Dm().PhotoGPSMapping(passPhotos_);
+  // Each slot is written by the worker only; the window reads them after the join.
+  main_.Dm().PhotoGPSMapping(passPhotos_, [this](std::size_t i, const TPhotoPlacement& p) {
+    if (i < passResults_.size()) passResults_[i] = p;
+  });
 }
 
 void TPhotoPanel::JvThread1FinishAll() {
   const QString error = JvThread1.Join();
+  passError_ = error;
   TdmGeolark& dm = main_.Dm();
   dm.PhotoMappingActive = false;
   dm.CDSGeolark.EnableControls();
@@ -368,20 +413,25 @@ void TPhotoPanel::ButtonSinglePhotoMappingClick() {
   dm.MapUpToDate = false;
   main_.BringToFront(main_.spnlGPSData);
   const QString file = ImageEnMView1->ImageFileName(ImageEnMView1->SelectedImage());
-  main_.Guard([&] {
-    if (!file.isEmpty()) dm.PhotoGPSMappingSingle(LocalPath(file));
+  TPhotoPlacement placement;
+  const bool done = main_.Guard([&] {
+    if (!file.isEmpty()) placement = dm.PhotoGPSMappingSingle(LocalPath(file));
   });
   RefreshGrid();
   RefreshLabels();
+  if (done && !file.isEmpty()) ReportOne(file, placement, false);
 }
 
 void TPhotoPanel::ButtonManualPhotoMappingClick() {
   if (ImageEnMView1->ImageCount() == 0 || !LogUsable() || PassRunning()) return;
   const QString file = ImageEnMView1->ImageFileName(ImageEnMView1->SelectedImage());
   if (file.isEmpty()) return;
-  main_.Guard([&] { main_.Dm().AddPicturePathManually(LocalPath(file)); });
+  TPhotoPlacement placement;
+  const bool done =
+      main_.Guard([&] { placement = main_.Dm().PlacePhotoOnCurrentRecord(LocalPath(file)); });
   RefreshGrid();
   RefreshLabels();
+  if (done) ReportOne(file, placement, true);
 }
 
 void TPhotoPanel::ButtonDeleteSingleMappingClick() {

@@ -5,9 +5,11 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "photo/PhotoPlacement.h"
 #include "store/DateTime.h"
 #include "ui/Dialogs.h"
 #include "ui/WorkerThread.h"
@@ -81,6 +83,11 @@ class TPhotoPanel final : public QObject {
   // The labels read again from the photo they show (its tags may have changed).
   void RefreshLabels();
   void RefreshGrid();
+  // What the automatic pass did to each photo, in the report box.
+  void ShowPassReport();
+  // What a single or manual mapping did: in the status bar, and in the report box when the photo
+  // was not placed or not tagged.
+  void ReportOne(const QString& file, const TPhotoPlacement& placement, bool byHand);
 
   TFrmMain& main_;
   QWidget* column_;
@@ -88,6 +95,10 @@ class TPhotoPanel final : public QObject {
   QString labelsFile_;  // the photo whose EXIF the labels show
   TWorkerThread JvThread1;
   std::vector<std::string> passPhotos_;
+  // The outcome of each photo of the pass (written by the worker, read after it ended), and the
+  // error that stopped it.
+  std::vector<std::optional<TPhotoPlacement>> passResults_;
+  QString passError_;
 };
 
 }  // namespace geolark

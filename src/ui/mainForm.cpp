@@ -436,6 +436,10 @@ void TFrmMain::ButtonOpenFileClick() {
   OpenLog(file, true);
 }
 
+bool TFrmMain::ModalOpen() const {
+  return dialogs_.OpenCount() > 0 || QApplication::activeModalWidget() != nullptr;
+}
+
 bool TFrmMain::CommandRunning() const {
   // The toolbar is disabled while any command that holds the log runs.
   return Kmz->Running() || Photos->PassRunning() || !sPanel3->isEnabled();

@@ -56,8 +56,8 @@ class TFrmMain final : public QMainWindow {
   TdmGeolark& Dm() const { return *dm_; }
   bool HasDataModule() const { return dm_ != nullptr; }
   IDialogs& Dialogs() const { return dialogs_; }
-  // A box or dialog of the window is open now.
-  bool ModalOpen() const { return dialogs_.OpenCount() > 0; }
+  // A box or dialog of the window (or any modal window of the program) is open now.
+  bool ModalOpen() const;
   TFrmParameters* Parameters() const { return parameters_; }
   const TMessageTexts& Messages() const { return messages_; }
   // The working folder when the window was created, without a trailing separator.

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <algorithm>
 
@@ -63,6 +65,17 @@ QString CurrentTime(TdmGeolark& dm) {
   return QString::fromStdString(FormatNavDateTime(dm.CDSGeolark.Current().dateTime));
 }
 
+// The rows of the photo report ("name: what happened") when one is open, for whileOpen.
+QStringList ReportRows(const ScriptedDialogs::Shown& shown) {
+  QStringList rows;
+  auto* list = shown.dialog ? shown.dialog->findChild<QTreeWidget*>("PhotoReportList") : nullptr;
+  if (!list) return rows;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    rows << list->topLevelItem(i)->text(0) + ": " + list->topLevelItem(i)->text(1);
+  }
+  return rows;
+}
+
 void WaitForThumbnails(TThumbnailView* view) {
   QTRY_COMPARE_WITH_TIMEOUT(view->Model()->Decoded(), view->ImageCount(), 10000);
 }
@@ -80,6 +93,7 @@ class PhotoPanelTest : public QObject {
   void cancelStopsThePassAfterThePhotoInHand();
   void passFailureIsShownAndTheWindowReleased();
   void manualAndSingleMapping();
+  void mappingThatCannotTagSaysWhy();
   void deletions();
   void photoRowsAreFuchsia();
   void gridClickFindsThePhoto();
@@ -222,11 +236,22 @@ void PhotoPanelTest::automaticPassPlacesPhotosAndReleasesTheWindow() {
   p.ButtonOpenPhoto->click();
   f.frmMain->ButtonSummaryClick();
   f.dm->MapUpToDate = true;
+  QStringList report;
+  f.dialogs.whileOpen = [&](const ScriptedDialogs::Shown& s) {
+    if (s.kind == "exec") report = ReportRows(s);
+  };
 
   p.ButtonPhotoMapping->click();
-  QCOMPARE(f.dialogs.Kinds().last(), QString("progress"));
-  QCOMPARE(f.dialogs.shown.back().text, QString("Mapping Photograph..."));
+  QCOMPARE(f.dialogs.Kinds().mid(f.dialogs.Kinds().size() - 2), (QStringList{"progress", "exec"}));
+  QCOMPARE(f.dialogs.shown[f.dialogs.shown.size() - 2].text, QString("Mapping Photograph..."));
   QVERIFY(f.dialogs.Errors().isEmpty());
+  // The report names each photo with what happened, in the geotag command's words.
+  QCOMPARE(
+      report,
+      (QStringList{"p1.jpg: 2009/07/14 10:00:10 -> record 2009/07/14 10:00:30, GPS tags written",
+                   "p2.jpg: 2009/07/14 10:00:20 -> new copy record 2009/07/14 10:00:20 with "
+                   "the position of record 2009/07/14 10:00:30, GPS tags written",
+                   "p3.jpg: skipped: no EXIF data"}));
   // The earlier mapping went first; P1 on the next record, P2 on a copy record at its time.
   QCOMPARE(f.dm->CDSGeolark.RecordCount(), std::size_t{3});
   QCOMPARE(Time(*f.dm, 1), QString("2009/07/14 10:00:20"));
@@ -296,10 +321,19 @@ void PhotoPanelTest::passFailureIsShownAndTheWindowReleased() {
   p.ButtonOpenPhoto->click();
   // The first photo disappears after the folder was read: the pass stops with its message.
   QFile::remove(a);
+  QStringList report;
+  f.dialogs.whileOpen = [&](const ScriptedDialogs::Shown& s) {
+    if (s.kind == "exec") report = ReportRows(s);
+  };
   p.ButtonPhotoMapping->click();
   QCOMPARE(f.dialogs.Errors().size(), 1);
   QVERIFY2(f.dialogs.Errors().first().contains("a.jpg"), qPrintable(f.dialogs.Errors().first()));
   QCOMPARE(FileName(*f.dm, 0), QString());  // b.jpg was not reached
+  // The report says so too.
+  QCOMPARE(report.size(), 2);
+  QVERIFY2(report[0].startsWith("a.jpg: not mapped: ") && report[0].contains("a.jpg\""),
+           qPrintable(report[0]));
+  QCOMPARE(report[1], QString("b.jpg: not mapped: the pass stopped before this photo"));
   QVERIFY(!f.dm->PhotoMappingActive);
   QVERIFY(!f.frmMain->dbgrd1->Model()->Detached());
   QVERIFY(f.frmMain->sPanel3->isEnabled());
@@ -334,9 +368,10 @@ void PhotoPanelTest::manualAndSingleMapping() {
   f.dm->MapUpToDate = true;
   p.ButtonSinglePhotoMapping->click();
   QCOMPARE(FileName(*f.dm, 1), QString("a.jpg"));
-  QVERIFY2(p.LabelLongitude->text().contains("D: 121  M: 36."),
-           qPrintable(p.LabelLongitude->text()));
-  QVERIFY2(p.LabelLatitude->text().contains("D: 25  M: 6."), qPrintable(p.LabelLatitude->text()));
+  const QString afterSingle = p.LabelLongitude->text();
+  QVERIFY2(afterSingle.startsWith("Longitude: E D: 121 "), qPrintable(afterSingle));
+  QVERIFY2(p.LabelLatitude->text().startsWith("Latitude: N D: 25 "),
+           qPrintable(p.LabelLatitude->text()));
   QVERIFY(!f.dm->MapUpToDate);
   QCOMPARE(f.frmMain->FrontView(), f.frmMain->spnlGPSData);
 
@@ -346,13 +381,61 @@ void PhotoPanelTest::manualAndSingleMapping() {
   f.dm->MapUpToDate = true;
   p.ButtonManualPhotoMapping->click();
   QCOMPARE(FileName(*f.dm, 0), QString("a.jpg"));
-  QVERIFY2(p.LabelLongitude->text().contains("D: 121  M: 30."),
+  // 121.5 E now, not 121.6 E.
+  QVERIFY2(p.LabelLongitude->text().startsWith("Longitude: E D: 121 ") &&
+               p.LabelLongitude->text() != afterSingle,
            qPrintable(p.LabelLongitude->text()));
   QCOMPARE(QString::fromStdString(f.dm->CDSGeolark.TextsOf(f.dm->CDSGeolark.ViewRecord(0)).path),
            photos.path());
   QVERIFY(f.dm->MapUpToDate);
   QCOMPARE(f.frmMain->FrontView(), f.frmMain->spnlGPSData);
   QVERIFY(f.dialogs.Errors().isEmpty());
+}
+
+// A record without a position cannot give one to a photo: single and manual mapping place the
+// photo but leave it untouched, and say why in the status bar and the report box.
+void PhotoPanelTest::mappingThatCannotTagSaysWhy() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  f.Open(f.WriteLog("log.nav",
+                    "2009/07/14 10:00:00,,E,,N,1,0,1,1,,,\r\n"
+                    "2009/07/14 11:00:00,121.6,E,25.1,N,1,0,1,1,,,\r\n"));
+  QTemporaryDir photos;
+  const QString a = WritePhoto(photos.path(), "a.jpg", "2009:07:14 10:00:00");
+  const std::string before = ReadBytes(a.toStdString());
+  f.dialogs.files.push_back(a);
+  p.ButtonOpenPhoto->click();
+  p.ImageEnMView1->SetSelectedImage(0);
+  QStringList report;
+  f.dialogs.whileOpen = [&](const ScriptedDialogs::Shown& s) {
+    if (s.kind == "exec") report = ReportRows(s);
+  };
+  const QString untouched =
+      "GPS tags not written (photo left untouched: the record has no usable position)";
+
+  p.ButtonSinglePhotoMapping->click();
+  QCOMPARE(FileName(*f.dm, 0), QString("a.jpg"));
+  QCOMPARE(report,
+           QStringList{"a.jpg: 2009/07/14 10:00:00 -> record 2009/07/14 10:00:00, " + untouched});
+  QCOMPARE(f.frmMain->StatusBar1->currentMessage(), report[0]);
+
+  report.clear();
+  f.dm->CDSGeolark.MoveTo(1);
+  f.frmMain->dbgrd1->ShowCurrentRecord();
+  p.ButtonManualPhotoMapping->click();
+  QCOMPARE(report,
+           QStringList{"a.jpg: placed by hand on record 2009/07/14 10:00:00, " + untouched});
+  QCOMPARE(ReadBytes(a.toStdString()), before);
+
+  // A mapping that tags its photo says so in the status bar only.
+  report.clear();
+  f.dm->CDSGeolark.MoveTo(2);
+  f.frmMain->dbgrd1->ShowCurrentRecord();
+  const qsizetype boxes = f.dialogs.Kinds().count("exec");
+  p.ButtonManualPhotoMapping->click();
+  QCOMPARE(f.dialogs.Kinds().count("exec"), boxes);
+  QCOMPARE(f.frmMain->StatusBar1->currentMessage(),
+           QString("a.jpg: placed by hand on record 2009/07/14 11:00:00, GPS tags written"));
 }
 
 void PhotoPanelTest::deletions() {

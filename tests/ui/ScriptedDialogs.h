@@ -21,6 +21,7 @@ class ScriptedDialogs final : public IDialogs {
     QString caption;
     QString text;
     bool cancelDefault = false;  // a question whose default answer is Cancel
+    QDialog* dialog = nullptr;   // "exec": the dialog, valid only inside whileOpen
   };
 
   // Answers, taken in order.
@@ -88,8 +89,9 @@ class ScriptedDialogs final : public IDialogs {
     saveAnswers.pop_front();
     return answer;
   }
-  int Exec(QDialog*) override {
-    Open({"exec", {}, {}});
+  int Exec(QDialog* dialog) override {
+    Open({"exec", {}, {}, false, dialog});
+    shown.back().dialog = nullptr;
     if (execResults.empty()) return 0;
     const int r = execResults.front();
     execResults.pop_front();

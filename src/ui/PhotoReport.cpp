@@ -1,0 +1,103 @@
+#include "ui/PhotoReport.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "store/DateTime.h"
+
+namespace geolark {
+
+namespace {
+
+enum class Outcome { Tagged, NotTagged, Skipped };
+
+Outcome OutcomeOf(const TPhotoReportEntry& e) {
+  if (!e.notMapped.isEmpty() || !e.placement.IsPlaced()) return Outcome::Skipped;
+  return e.placement.tagged ? Outcome::Tagged : Outcome::NotTagged;
+}
+
+}  // namespace
+
+QString PhotoReportText(const TPhotoReportEntry& e) {
+  if (!e.notMapped.isEmpty()) return e.notMapped;
+  const TPhotoPlacement& p = e.placement;
+  if (!e.byHand) return QString::fromStdString(PlacementText(p));
+  QString text = QStringLiteral("placed by hand on record ") +
+                 QString::fromStdString(FormatNavDateTime(p.recordTime));
+  if (p.tagged) return text + QStringLiteral(", GPS tags written");
+  text += QStringLiteral(", GPS tags not written");
+  if (!p.refusal.empty()) {
+    text += QStringLiteral(" (photo left untouched: ") + QString::fromStdString(p.refusal) + ')';
+  }
+  return text;
+}
+
+QString PhotoReportSummary(const std::vector<TPhotoReportEntry>& entries) {
+  int tagged = 0, untagged = 0, skipped = 0;
+  for (const auto& e : entries) {
+    switch (OutcomeOf(e)) {
+      case Outcome::Tagged:
+        ++tagged;
+        break;
+      case Outcome::NotTagged:
+        ++untagged;
+        break;
+      case Outcome::Skipped:
+        ++skipped;
+        break;
+    }
+  }
+  const auto n = static_cast<int>(entries.size());
+  return QStringLiteral("%1 %2: %3 placed and tagged, %4 placed but not tagged, %5 not placed.")
+      .arg(n)
+      .arg(n == 1 ? QStringLiteral("photo") : QStringLiteral("photos"))
+      .arg(tagged)
+      .arg(untagged)
+      .arg(skipped);
+}
+
+TPhotoReportDialog::TPhotoReportDialog(QWidget* parent,
+                                       const std::vector<TPhotoReportEntry>& entries)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("PhotoReport"));
+  setWindowTitle(QStringLiteral("Photo mapping"));
+  setAccessibleName(QStringLiteral("Photo mapping report"));
+  Summary = new QLabel(PhotoReportSummary(entries), this);
+  Summary->setObjectName(QStringLiteral("PhotoReportSummary"));
+  Summary->setTextFormat(Qt::PlainText);
+  Summary->setWordWrap(true);
+  Photos = new QTreeWidget(this);
+  Photos->setObjectName(QStringLiteral("PhotoReportList"));
+  Photos->setAccessibleName(QStringLiteral("Photos and what happened to them"));
+  Photos->setRootIsDecorated(false);
+  Photos->setUniformRowHeights(true);
+  Photos->setHeaderLabels({QStringLiteral("Photo"), QStringLiteral("What happened")});
+  Photos->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  Photos->header()->setStretchLastSection(true);
+  QList<QTreeWidgetItem*> rows;
+  rows.reserve(static_cast<qsizetype>(entries.size()));
+  for (const auto& e : entries) {
+    // Item texts are plain text: a file name never becomes markup.
+    auto* row = new QTreeWidgetItem({e.photo, PhotoReportText(e)});
+    row->setToolTip(1, row->text(1));
+    if (OutcomeOf(e) != Outcome::Tagged) {
+      QFont bold = row->font(1);
+      bold.setBold(true);
+      row->setFont(1, bold);
+    }
+    rows << row;
+  }
+  Photos->addTopLevelItems(rows);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Summary);
+  layout->addWidget(Photos, 1);
+  layout->addWidget(buttons);
+  resize(760, 420);
+}
+
+}  // namespace geolark
