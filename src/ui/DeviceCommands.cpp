@@ -163,26 +163,24 @@ void TDeviceCommands::ButtonDownloadClick() {
     main_.ShowParameters();
     return;
   }
-  {
-    main_.StatusBar1->clearMessage();
-    // Settings that cannot be written are reported; the downloaded log is shown all the same.
-    main_.Guard([&] {
-      dm.Settings.DayLightSavingTime = dayLightSaving;
-      dm.Settings.MesureUnit = unit;
-      if (ISettingsStorage* storage = dm.SettingsStorage()) {
-        storage->WriteDouble("DaylightSavingtime", dayLightSaving);
-        storage->WriteInteger("MesureUnit", unit);
-      }
-    });
-    // The download's gps_log.nav opens as it is, an empty one too.
-    const QString log = main_.StartFolder() + QStringLiteral("/gps_log.nav");
-    main_.Guard([&] {
-      TLoadReport report;
-      LogData read = dm.ReadLog(log.toStdString(), false, report);
-      main_.ShowLoadedLog(std::move(read), std::move(report), log, true);
-    });
-    usage->setText(QString::number(result) + QLatin1Char('%'));
-  }
+  main_.StatusBar1->clearMessage();
+  // Settings that cannot be written are reported; the downloaded log is shown all the same.
+  main_.Guard([&] {
+    dm.Settings.DayLightSavingTime = dayLightSaving;
+    dm.Settings.MesureUnit = unit;
+    if (ISettingsStorage* storage = dm.SettingsStorage()) {
+      storage->WriteDouble("DaylightSavingtime", dayLightSaving);
+      storage->WriteInteger("MesureUnit", unit);
+    }
+  });
+  // The download's gps_log.nav opens as it is, an empty one too.
+  const QString log = main_.StartFolder() + QStringLiteral("/gps_log.nav");
+  main_.Guard([&] {
+    TLoadReport report;
+    LogData read = dm.ReadLog(log.toStdString(), false, report);
+    main_.ShowLoadedLog(std::move(read), std::move(report), log, true);
+  });
+  usage->setText(QString::number(result) + QLatin1Char('%'));
   main_.ShowParameters();
 }
 
