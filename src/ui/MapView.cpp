@@ -27,6 +27,7 @@
 #include "ui/Charts.h"
 #include "ui/JourneyTree.h"
 #include "ui/LogGrid.h"
+#include "ui/Translations.h"
 #include "ui/mainForm.h"
 
 namespace geolark {
@@ -75,27 +76,26 @@ WebEngineFacts CurrentWebEngineFacts() {
 }
 
 QString WebEngineProblem(const WebEngineFacts& facts) {
-  const QString head = QStringLiteral("The map view cannot be shown: ");
   if (facts.helper.isEmpty()) {
-    return head + QStringLiteral(
-                      "the web engine's helper program QtWebEngineProcess was not "
-                      "found (looked for: %1). Install Qt WebEngine (Debian package "
-                      "libqt6webenginecore6-bin).")
-                      .arg(facts.helperLookedFor);
+    return UiText("MessageMapHelperMissing",
+                  "The map view cannot be shown: the web engine's helper program "
+                  "QtWebEngineProcess was not found (looked for: %1). Install Qt WebEngine "
+                  "(Debian package libqt6webenginecore6-bin).")
+        .arg(facts.helperLookedFor);
   }
   if (facts.sandboxDisabled) return {};
   if (facts.root) {
-    return head + QStringLiteral(
-                      "the web engine does not run as the administrator (root) with "
-                      "its sandbox. Start Geolark as a normal user, or, to run it as "
-                      "root anyway, start it with QTWEBENGINE_DISABLE_SANDBOX=1 set.");
+    return UiText("MessageMapAsRoot",
+                  "The map view cannot be shown: the web engine does not run as the "
+                  "administrator (root) with its sandbox. Start Geolark as a normal user, or, to "
+                  "run it as root anyway, start it with QTWEBENGINE_DISABLE_SANDBOX=1 set.");
   }
   if (!facts.userNamespaces) {
-    return head + QStringLiteral(
-                      "the web engine's sandbox needs user namespaces, which this "
-                      "system does not allow. Allow them (sysctl "
-                      "kernel.unprivileged_userns_clone=1), or start Geolark with "
-                      "QTWEBENGINE_DISABLE_SANDBOX=1 set.");
+    return UiText("MessageMapNoNamespaces",
+                  "The map view cannot be shown: the web engine's sandbox needs user namespaces, "
+                  "which this system does not allow. Allow them (sysctl "
+                  "kernel.unprivileged_userns_clone=1), or start Geolark with "
+                  "QTWEBENGINE_DISABLE_SANDBOX=1 set.");
   }
   return {};
 }
@@ -145,15 +145,16 @@ QWebEngineView* TMapView::Browser() {
             if (status == QWebEnginePage::NormalTerminationStatus) return;
             MappedNodeIndex = -1;
             if (main_.HasDataModule()) main_.Dm().MapUpToDate = false;
+            const QString how = status == QWebEnginePage::CrashedTerminationStatus
+                                    ? UiText("MapPageCrashed", "it crashed")
+                                : status == QWebEnginePage::KilledTerminationStatus
+                                    ? UiText("MapPageKilled", "it was killed")
+                                    : UiText("MapPageEndedAbnormally", "it ended abnormally");
             main_.Dialogs().ShowError(
-                &main_, QStringLiteral("The map page stopped: the web engine's page process "
-                                       "ended (%1, exit code %2). Press \"Google Map\" to show it "
-                                       "again.")
-                            .arg(status == QWebEnginePage::CrashedTerminationStatus
-                                     ? QStringLiteral("it crashed")
-                                 : status == QWebEnginePage::KilledTerminationStatus
-                                     ? QStringLiteral("it was killed")
-                                     : QStringLiteral("it ended abnormally"))
+                &main_, UiText("MessageMapPageStopped",
+                               "The map page stopped: the web engine's page process ended (%1, "
+                               "exit code %2). Press \"Google Map\" to show it again.")
+                            .arg(how)
                             .arg(code));
           });
   spnlGoogleMap->layout()->addWidget(EmbeddedWB1);

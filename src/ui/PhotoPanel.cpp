@@ -340,11 +340,13 @@ void TPhotoPanel::ShowPassReport() {
     } else if (!passError_.isEmpty() && !failureSaid) {
       // The photo in hand when the pass stopped: the error names it and says why.
       failureSaid = true;
-      e.notMapped = QStringLiteral("not mapped: ") + passError_;
+      e.notMapped = UiText("MessagePhotoNotMapped", "not mapped: %1").arg(passError_);
     } else {
-      e.notMapped = passError_.isEmpty()
-                        ? QStringLiteral("not mapped: the pass was cancelled before this photo")
-                        : QStringLiteral("not mapped: the pass stopped before this photo");
+      e.notMapped =
+          passError_.isEmpty()
+              ? UiText("MessagePhotoCancelled",
+                       "not mapped: the pass was cancelled before this photo")
+              : UiText("MessagePhotoNotReached", "not mapped: the pass stopped before this photo");
     }
     entries.push_back(std::move(e));
   }

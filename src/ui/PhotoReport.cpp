@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "store/DateTime.h"
+#include "ui/Translations.h"
 
 namespace geolark {
 
@@ -50,10 +51,9 @@ QString PhotoReportSummary(const std::vector<TPhotoReportEntry>& entries) {
         break;
     }
   }
-  const auto n = static_cast<int>(entries.size());
-  return QStringLiteral("%1 %2: %3 placed and tagged, %4 placed but not tagged, %5 not placed.")
-      .arg(n)
-      .arg(n == 1 ? QStringLiteral("photo") : QStringLiteral("photos"))
+  return UiText("MessagePhotoReportSummary",
+                "Photos: %1. Placed and tagged: %2. Placed but not tagged: %3. Not placed: %4.")
+      .arg(entries.size())
       .arg(tagged)
       .arg(untagged)
       .arg(skipped);
@@ -63,7 +63,7 @@ TPhotoReportDialog::TPhotoReportDialog(QWidget* parent,
                                        const std::vector<TPhotoReportEntry>& entries)
     : QDialog(parent) {
   setObjectName(QStringLiteral("PhotoReport"));
-  setWindowTitle(QStringLiteral("Photo mapping"));
+  setWindowTitle(UiText("CaptionPhotoReport", "Photo mapping"));
   setAccessibleName(QStringLiteral("Photo mapping report"));
   Summary = new QLabel(PhotoReportSummary(entries), this);
   Summary->setObjectName(QStringLiteral("PhotoReportSummary"));
@@ -74,7 +74,8 @@ TPhotoReportDialog::TPhotoReportDialog(QWidget* parent,
   Photos->setAccessibleName(QStringLiteral("Photos and what happened to them"));
   Photos->setRootIsDecorated(false);
   Photos->setUniformRowHeights(true);
-  Photos->setHeaderLabels({QStringLiteral("Photo"), QStringLiteral("What happened")});
+  Photos->setHeaderLabels(
+      {UiText("PhotoReportPhoto", "Photo"), UiText("PhotoReportWhat", "What happened")});
   Photos->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   Photos->header()->setStretchLastSection(true);
   QList<QTreeWidgetItem*> rows;

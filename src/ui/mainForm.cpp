@@ -558,10 +558,9 @@ void TFrmMain::ShowLoadedLog(LogData log, TLoadReport report, const QString& fil
 bool TFrmMain::MayDropChanges() {
   if (!dm_ || !dm_->CDSGeolark.Active() || !dm_->CDSGeolark.Modified()) return true;
   const QString name =
-      logFileName_.isEmpty() ? QStringLiteral("the log") : QFileInfo(logFileName_).fileName();
-  switch (
-      dialogs_.AskSaveChanges(this, QApplication::applicationDisplayName(),
-                              UiText("MessageSaveChanges", "Save changes to %1?").arg(name))) {
+      logFileName_.isEmpty() ? UiText("TheLog", "the log") : QFileInfo(logFileName_).fileName();
+  switch (dialogs_.AskSaveChanges(this, QApplication::applicationDisplayName(),
+                                  UiText("MessageSaveChanges", "Save changes to %1?").arg(name))) {
     case SaveAnswer::Save:
       return SaveLogAs();
     case SaveAnswer::Discard:
@@ -578,7 +577,7 @@ bool TFrmMain::SaveLogAs() {
   const QString suggested = logFileName_.isEmpty() || logDownloaded_
                                 ? folder + QStringLiteral("/gpsdata.nav")
                                 : logFileName_;
-  QString file = dialogs_.GetSaveFileName(this, QStringLiteral("Save"), suggested,
+  QString file = dialogs_.GetSaveFileName(this, UiText("CaptionSaveLog", "Save"), suggested,
                                           {QStringLiteral("nav (*.nav)")}, nullptr, true);
   if (file.isEmpty()) return false;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".nav");
