@@ -400,11 +400,6 @@ void TFrmMain::HideOffscreenWindows() {
   }
 }
 
-void TFrmMain::closeEvent(QCloseEvent* event) {
-  SaveWindowLayout();
-  QMainWindow::closeEvent(event);
-}
-
 void TFrmMain::LoadTranslations() {
   TLanguageFile file;
   if (LoadLanguageFile(file)) ApplyTranslations(this, file);
@@ -596,6 +591,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveWindowLayout();
   QMainWindow::closeEvent(event);
 }
 
