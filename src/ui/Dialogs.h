@@ -71,8 +71,8 @@ class TTrackedDialogs final : public IDialogs {
                           bool confirmOverwrite) override;
   void ShowError(QWidget* parent, const QString& text) override;
   void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
-  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo,
-               DefaultAnswer byDefault) override;
+  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo = false,
+               DefaultAnswer byDefault = DefaultAnswer::Ok) override;
   SaveAnswer AskSaveChanges(QWidget* parent, const QString& caption, const QString& text) override;
   int Exec(QDialog* dialog) override;
   void ModalProgress(QWidget* parent, const QString& text, int maximum,
@@ -103,8 +103,8 @@ class TQtDialogs final : public IDialogs {
                           bool confirmOverwrite) override;
   void ShowError(QWidget* parent, const QString& text) override;
   void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
-  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo,
-               DefaultAnswer byDefault) override;
+  bool Confirm(QWidget* parent, const QString& caption, const QString& text, bool yesNo = false,
+               DefaultAnswer byDefault = DefaultAnswer::Ok) override;
   SaveAnswer AskSaveChanges(QWidget* parent, const QString& caption, const QString& text) override;
   int Exec(QDialog* dialog) override;
   void ModalProgress(QWidget* parent, const QString& text, int maximum,
