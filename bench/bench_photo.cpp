@@ -1,8 +1,9 @@
 // Benchmark of the automatic photo mapping: 200 photos (640x480, about 35 KB) against a
 // 10,000-point log, measured in one run beside `exiftool -geotag` and `gpscorrelate` working on
 // copies of the same photos; then 200 raw files (copies of the raw samples of the tests, tagged
-// through new XMP sidecars) against the same 200 JPEG photos. Not a test; see the README for the
-// command.
+// through new XMP sidecars) against the same 200 JPEG photos; then the pass in process with each
+// photo time option on (the options must not make it more than 20% slower). Not a test; see the
+// README for the command.
 //
 //   bench_photo GEOLARK_CLI [WORKDIR] [ROUNDS]
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
       "'");
   Run("exiftool -q -overwrite_original -Make=BenchCam -Model='Bench 1' -Orientation#=1 "
       "-XResolution=72 -YResolution=72 -ResolutionUnit=inches -ExifVersion=0230 "
-      "-DateTimeOriginal='2000:01:01 00:00:00' -ExposureTime=1/250 -FNumber=4 -ISO=100 "
+      "-DateTimeOriginal='2000:01:01 00:00:00' -OffsetTimeOriginal=+00:00 -ExposureTime=1/250 "
+      "-FNumber=4 -ISO=100 "
       "-Software=bench '" +
       base.string() + "'");
   std::printf("bench_photo: %d photos of %zu bytes (640x480), log of %d points, %d rounds\n",
@@ -251,5 +254,42 @@ int main(int argc, char** argv) {
   std::printf("  geolark-cli geotag:        JPEG %8.3f s, raw %8.3f s: raw / JPEG %.2fx\n", raw[2],
               raw[3], raw[3] / raw[2]);
   std::printf("  (target: raw within 2x of JPEG)\n");
+
+  // The pass in process with each photo time option on, against all off (the photos carry the
+  // zone +00:00, so that the camera zone is read and used).
+  struct Option {
+    const char* name;
+    geolark::TPhotoOptions options;
+  };
+  const Option options[] = {
+      {"all options off", {}},
+      {"clock offset +00:00:07", {7, false, false, false}},
+      {"camera time zone", {0, true, false, false}},
+      {"interpolate between fixes", {0, false, true, false}},
+      {"altitude and time tags", {0, false, false, true}},
+      {"all four on", {7, true, true, true}},
+  };
+  std::vector<double> bestOption(std::size(options), 1e9);
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t o = 0; o < std::size(options); ++o) {
+      const auto photos = MakePhotos(work / "options", base);
+      geolark::TdmGeolark dm;
+      dm.PhotoOptions = options[o].options;
+      dm.LoadNav((work / "log.nav").string());
+      dm.SelectAllModes();
+      const double t = Seconds([&] {
+        dm.DeleteAllMapping();
+        dm.PhotoMappingActive = true;
+        dm.PhotoGPSMapping(photos);
+      });
+      bestOption[o] = std::min(bestOption[o], t);
+    }
+  }
+  std::printf("\nthe pass in process with the photo time options, best of %d rounds:\n", rounds);
+  for (std::size_t o = 0; o < std::size(options); ++o) {
+    std::printf("  %-28s %8.3f s  %6.2f ms/photo  %+5.1f%% (target <= +20%%)\n", options[o].name,
+                bestOption[o], bestOption[o] * 1000 / kPhotos,
+                (bestOption[o] / bestOption[0] - 1) * 100);
+  }
   return 0;
 }

@@ -1,12 +1,15 @@
 #include "ui/PhotoPanel.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -16,6 +19,7 @@
 #include "export/ExportTexts.h"
 #include "photo/PhotoExif.h"
 #include "photo/PhotoFile.h"
+#include "photo/PhotoOptions.h"
 #include "photo/RawPhoto.h"
 #include "photo/XmpSidecar.h"
 #include "store/DataModuleGeolark.h"
@@ -86,6 +90,35 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   ButtonDeleteSingleMapping = button("ButtonDeleteSingleMapping", "Delete single mapping");
   ButtonDeleteAllMapping = button("ButtonDeleteAllMapping", "Delete all mapping");
   ButtonOpenPhoto = button("ButtonOpenPhoto", "Open Photo folder");
+  EditClockOffset = new QLineEdit(sPanel5);
+  EditClockOffset->setObjectName(QStringLiteral("EditClockOffset"));
+  EditClockOffset->setAccessibleName(UiText("NameClockOffset", "Camera clock offset"));
+  SetHint(EditClockOffset,
+          QStringLiteral("Camera clock offset, added to every photo's time: [-][D.]HH:MM:SS"));
+  EditClockOffset->setText(QString::fromStdString(FormatClockOffset(0)));
+  EditClockOffset->setMaximumWidth(110);
+  ButtonOffsetFromPhoto = new QToolButton(sPanel5);
+  ButtonOffsetFromPhoto->setObjectName(QStringLiteral("ButtonOffsetFromPhoto"));
+  ButtonOffsetFromPhoto->setText(QStringLiteral("Taken here"));
+  ButtonOffsetFromPhoto->setFocusPolicy(Qt::StrongFocus);
+  MarkKind(ButtonOffsetFromPhoto, TextKind::Button);
+  SetHint(ButtonOffsetFromPhoto,
+          QStringLiteral("The selected photo was taken at the grid's current point"));
+  auto check = [this](const char* name, const char* caption, const char* hint) {
+    auto* c = new QCheckBox(QString::fromLatin1(caption), sPanel5);
+    c->setObjectName(QString::fromLatin1(name));
+    MarkKind(c, TextKind::CheckBox);
+    SetHint(c, QString::fromLatin1(hint));
+    connect(c, &QCheckBox::toggled, this, [this] { PhotoOptionToggled(); });
+    return c;
+  };
+  CheckCameraZone =
+      check("CheckCameraZone", "Camera time zone",
+            "Match in universal time using the camera's time zone (OffsetTimeOriginal)");
+  CheckInterpolate = check("CheckInterpolate", "Interpolate",
+                           "Interpolate the position between fixes less than 60 minutes apart");
+  CheckAltitudeTime = check("CheckAltitudeTime", "Altitude and time",
+                            "Also write GPS altitude, date and time (universal time)");
   auto* panelLayout = new QVBoxLayout(sPanel5);
   panelLayout->setContentsMargins(6, 4, 6, 4);
   panelLayout->setSpacing(2);
@@ -100,6 +133,25 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   }
   buttons->addStretch(1);
   panelLayout->addLayout(buttons);
+  auto* offsetRow = new QHBoxLayout();
+  offsetRow->setSpacing(4);
+  auto* offsetLabel = new QLabel(QStringLiteral("Clock offset:"), sPanel5);
+  offsetLabel->setObjectName(QStringLiteral("LabelClockOffset"));
+  MarkKind(offsetLabel, TextKind::Label);
+  offsetLabel->setBuddy(EditClockOffset);
+  offsetRow->addWidget(offsetLabel);
+  offsetRow->addWidget(EditClockOffset);
+  offsetRow->addWidget(ButtonOffsetFromPhoto);
+  offsetRow->addStretch(1);
+  panelLayout->addLayout(offsetRow);
+  // Two switches a row: the column is narrow.
+  auto* checks = new QHBoxLayout();
+  checks->setSpacing(4);
+  checks->addWidget(CheckCameraZone);
+  checks->addWidget(CheckInterpolate);
+  checks->addStretch(1);
+  panelLayout->addLayout(checks);
+  panelLayout->addWidget(CheckAltitudeTime);
 
   ImageEnMView1 = new TThumbnailView(column_);
   ImageEnMView1->setAccessibleName(UiText("NamePhotos", "Photos"));
@@ -127,6 +179,9 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
           [this] { ButtonDeleteSingleMappingClick(); });
   connect(ButtonDeleteAllMapping, &QToolButton::clicked, this,
           [this] { ButtonDeleteAllMappingClick(); });
+  connect(EditClockOffset, &QLineEdit::editingFinished, this, [this] { EditClockOffsetDone(); });
+  connect(ButtonOffsetFromPhoto, &QToolButton::clicked, this,
+          [this] { ButtonOffsetFromPhotoClick(); });
 
   auto* layout = new QVBoxLayout(column_);
   layout->setContentsMargins(1, 0, 1, 0);
@@ -281,16 +336,31 @@ DateTime TPhotoPanel::ShowExifLabels(const QString& file) {
   }
   if (!exif || !exif->HasExif) return kNullDateTime;
   labelsFile_ = file;
-  LabelPhotoDatetime->setText(UiText("PhotoDateTime", "Date Time") + QStringLiteral(": ") +
-                              QString::fromStdString(exif->DateTimeOriginal));
+  QString dateTime = UiText("PhotoDateTime", "Date Time") + QStringLiteral(": ") +
+                     QString::fromStdString(exif->DateTimeOriginal);
+  TPhotoTime time;
+  if (main_.HasDataModule()) {
+    const TdmGeolark& dm = main_.Dm();
+    time = CorrectPhotoTime(dm.ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal),
+                            exif->ZoneOffset, dm.PhotoOptions, dm.Settings.TimeZoneDifferent);
+    // The camera's time, and beside it the time the photo is matched by when that differs.
+    if (time.camera != kNullDateTime && (time.corrected != time.camera || time.zone)) {
+      dateTime += QStringLiteral(" (") + UiText("PhotoCorrectedTime", "corrected") +
+                  QStringLiteral(" ") +
+                  (time.corrected == kNullDateTime
+                       ? UiText("PhotoTimeOutOfRange", "out of range")
+                       : QString::fromStdString(FormatNavDateTime(time.corrected))) +
+                  QStringLiteral(")");
+    }
+  }
+  LabelPhotoDatetime->setText(dateTime);
   LabelLongitude->setText(UiText("PhotoLongitude", "Longitude") + QStringLiteral(": ") +
                           Coordinate(exif->GPSLongitudeRef, exif->GPSLongitudeDegree,
                                      exif->GPSLongitudeMinutes, exif->GPSLongitudeSeconds));
   LabelLatitude->setText(UiText("PhotoLatitude", "Latitude") + QStringLiteral(": ") +
                          Coordinate(exif->GPSLatitudeRef, exif->GPSLatitudeDegree,
                                     exif->GPSLatitudeMinutes, exif->GPSLatitudeSeconds));
-  if (!main_.HasDataModule()) return kNullDateTime;
-  return main_.Dm().ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal);
+  return time.corrected;
 }
 
 void TPhotoPanel::RefreshLabels() {
@@ -470,6 +540,106 @@ void TPhotoPanel::dbgrd1CellClick() {
   ImageEnMView1ImageSelect(index);
   ImageEnMView1->SetSelectedImage(index);
   ImageEnMView1->CenterSelected();
+}
+
+void TPhotoPanel::ShowPhotoOptions() {
+  if (!main_.HasDataModule()) return;
+  const TPhotoOptions& options = main_.Dm().PhotoOptions;
+  EditClockOffset->setText(QString::fromStdString(FormatClockOffset(options.ClockOffset)));
+  for (auto [box, on] : {std::pair{CheckCameraZone, options.CameraZone},
+                         std::pair{CheckInterpolate, options.Interpolate},
+                         std::pair{CheckAltitudeTime, options.WriteAltitudeTime}}) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(on);
+  }
+}
+
+void TPhotoPanel::StorePhotoOptions() {
+  TdmGeolark& dm = main_.Dm();
+  if (ISettingsStorage* storage = dm.SettingsStorage()) {
+    main_.Guard([&] { SavePhotoOptions(*storage, dm.PhotoOptions); });
+  }
+  ShowPhotoOptions();
+  // The labels of the photo shown give the time it is now matched by.
+  if (!PassRunning()) RefreshLabels();
+}
+
+void TPhotoPanel::EditClockOffsetDone() {
+  if (!main_.HasDataModule()) return;
+  TdmGeolark& dm = main_.Dm();
+  const QString text = EditClockOffset->text().trimmed();
+  const auto offset = ParseClockOffset(text.toStdString());
+  if (!offset) {
+    ShowPhotoOptions();
+    main_.Dialogs().ShowError(
+        &main_, UiText("PhotoClockOffsetBad",
+                       "The camera clock offset \"%1\" is not of the form [-][D.]HH:MM:SS (for "
+                       "instance -00:02:30, or 1.02:00:00 for a day and two hours).")
+                    .arg(text));
+    return;
+  }
+  if (*offset == dm.PhotoOptions.ClockOffset) {
+    ShowPhotoOptions();
+    return;
+  }
+  dm.PhotoOptions.ClockOffset = *offset;
+  StorePhotoOptions();
+}
+
+void TPhotoPanel::ButtonOffsetFromPhotoClick() {
+  if (ImageEnMView1->ImageCount() == 0 || !LogUsable() || PassRunning()) return;
+  const QString file = ImageEnMView1->ImageFileName(ImageEnMView1->SelectedImage());
+  if (file.isEmpty()) return;
+  TdmGeolark& dm = main_.Dm();
+  const QString caption = UiText("PhotoClockOffsetCaption", "Camera clock offset");
+  auto text = [](DateTime t) { return QString::fromStdString(FormatNavDateTime(t)); };
+  const QString inForce = QString::fromStdString(FormatClockOffset(dm.PhotoOptions.ClockOffset));
+  std::optional<TExifParams> exif;
+  if (!main_.Guard([&] { exif = ReadExifParams(ReadPhotoFile(LocalPath(file))); })) return;
+  const DateTime camera = exif && exif->HasExif
+                              ? dm.ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal)
+                              : kNullDateTime;
+  const QString name = QFileInfo(file).fileName();
+  if (camera == kNullDateTime) {
+    main_.Dialogs().ShowMessage(
+        &main_, caption,
+        UiText("PhotoClockOffsetNoTime", "%1 has no capture time: the offset stays %2.")
+            .arg(name, inForce));
+    return;
+  }
+  const DateTime record = dm.CDSGeolark.Current().dateTime;
+  const auto offset = OffsetFromPair(camera, record);
+  if (!offset) {
+    main_.Dialogs().ShowMessage(
+        &main_, caption,
+        UiText("PhotoClockOffsetTooFar",
+               "The grid's current point is more than 9999 days from the photo's time: the "
+               "offset stays %1.")
+            .arg(inForce));
+    return;
+  }
+  dm.PhotoOptions.ClockOffset = *offset;
+  StorePhotoOptions();
+  QString message = UiText("PhotoClockOffsetSet",
+                           "Camera clock offset set to %1: %2, taken at %3 by the camera's clock, "
+                           "was taken at %4.")
+                        .arg(QString::fromStdString(FormatClockOffset(*offset)), name, text(camera),
+                             text(record));
+  if (dm.PhotoOptions.CameraZone && ParseZoneOffset(exif->ZoneOffset)) {
+    message += QStringLiteral(" ") +
+               UiText("PhotoClockOffsetZone",
+                      "Photos with a time zone tag are matched by their zone instead.");
+  }
+  main_.Dialogs().ShowMessage(&main_, caption, message);
+}
+
+void TPhotoPanel::PhotoOptionToggled() {
+  if (!main_.HasDataModule()) return;
+  TPhotoOptions& options = main_.Dm().PhotoOptions;
+  options.CameraZone = CheckCameraZone->isChecked();
+  options.Interpolate = CheckInterpolate->isChecked();
+  options.WriteAltitudeTime = CheckAltitudeTime->isChecked();
+  StorePhotoOptions();
 }
 
 }  // namespace geolark

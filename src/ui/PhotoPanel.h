@@ -14,7 +14,9 @@
 #include "ui/Dialogs.h"
 #include "ui/WorkerThread.h"
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 class QWidget;
 
@@ -41,6 +43,14 @@ class TPhotoPanel final : public QObject {
   QToolButton* ButtonDeleteAllMapping;
   QToolButton* ButtonOpenPhoto;
   TThumbnailView* ImageEnMView1;
+  // The photo time options (the [Photos] settings): the camera clock offset in force, typed as
+  // [-][D.]HH:MM:SS, the command that takes it from the selected photo and the grid's current
+  // record, and the three switches.
+  QLineEdit* EditClockOffset;
+  QToolButton* ButtonOffsetFromPhoto;
+  QCheckBox* CheckCameraZone;
+  QCheckBox* CheckInterpolate;
+  QCheckBox* CheckAltitudeTime;
 
   // The filter of the open-picture dialog dlgOpenPic1.
   static QStringList PictureFilters();
@@ -59,6 +69,16 @@ class TPhotoPanel final : public QObject {
   void ButtonDeleteAllMappingClick();
   // A click on a grid cell: the photo of a photo row is found among the thumbnails.
   void dbgrd1CellClick();
+  // The typed offset: taken and stored when it reads, else an error box and the offset in force
+  // shown again.
+  void EditClockOffsetDone();
+  // "The selected photo was taken at the grid's current point": offset = that record's time -
+  // the photo's capture time; says so in a message.
+  void ButtonOffsetFromPhotoClick();
+  // A switch changed: the option is taken and stored.
+  void PhotoOptionToggled();
+  // Shows the data module's photo options in the controls.
+  void ShowPhotoOptions();
 
   // The automatic pass (JvThread1): started when the progress dialog shows, on the main thread
   // before and after the worker.
@@ -88,6 +108,7 @@ class TPhotoPanel final : public QObject {
   // What a single or manual mapping did: in the status bar, and in the report box when the photo
   // was not placed or not tagged.
   void ReportOne(const QString& file, const TPhotoPlacement& placement, bool byHand);
+  void StorePhotoOptions();
 
   TFrmMain& main_;
   QWidget* column_;

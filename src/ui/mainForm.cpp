@@ -302,6 +302,7 @@ void TFrmMain::SetDataModule(TdmGeolark* dm) {
   FilterBar->SetDataModule(dm);
   Tree->SetDataModule(dm);
   dbgrd1->SetDataModule(dm);
+  Photos->ShowPhotoOptions();
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {

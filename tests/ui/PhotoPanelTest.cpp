@@ -2,8 +2,11 @@
 // the automatic pass with its progress dialog and Cancel, single and manual mapping, the two
 // deletions, the fuchsia rows and the grid click that finds a photo.
 #include <QBuffer>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolButton>
@@ -14,6 +17,7 @@
 #include "WindowFixture.h"
 #include "photo/PhotoExif.h"
 #include "photo/PhotoFixtures.h"
+#include "photo/PhotoPlacement.h"
 #include "store/DataModuleGeolark.h"
 #include "store/DateTime.h"
 #include "ui/LogGrid.h"
@@ -98,6 +102,7 @@ class PhotoPanelTest : public QObject {
   void photoRowsAreFuchsia();
   void gridClickFindsThePhoto();
   void rawFilesAreListedShownAndMapped();
+  void clockOffsetTypedTakenAndStored();
 };
 
 void PhotoPanelTest::thumbnailsPreferTheExifThumbnail() {
@@ -521,6 +526,66 @@ void PhotoPanelTest::gridClickFindsThePhoto() {
   QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: 2009:07:14 11:00:00"));
   QCOMPARE(CurrentTime(*f.dm), QString("2009/07/14 11:00:00"));
   QCOMPARE(grid->currentIndex().row(), 2);
+}
+
+void PhotoPanelTest::clockOffsetTypedTakenAndStored() {
+  WindowFixture f;
+  TPhotoPanel& p = *f.frmMain->Photos;
+  QCOMPARE(p.EditClockOffset->text(), QString("00:00:00"));
+  f.Open(f.WriteLog("log.nav",
+                    "2009/07/14 10:00:00,121.5,E,25.0,N,1,0,1,1,,,\r\n"
+                    "2009/07/14 10:01:00,121.6,E,25.3,N,1,0,1,1,,,\r\n"
+                    "2009/07/14 10:02:00,121.7,E,25.4,N,1,0,1,1,,,\r\n"));
+  // A camera 2 minutes slow.
+  QTemporaryDir photos;
+  const QString a = WritePhoto(photos.path(), "a.jpg", "2009:07:14 09:59:00");
+  WritePhoto(photos.path(), "b.jpg", "2009:07:14 09:58:20");
+  f.dialogs.files.push_back(a);
+  p.ButtonOpenPhoto->click();
+  p.ImageEnMView1ImageSelect(0);
+  QCOMPARE(p.LabelPhotoDatetime->text(), QString("Date Time: 2009:07:14 09:59:00"));
+
+  // The selected photo was taken at the grid's current point.
+  f.dm->CDSGeolark.MoveTo(2);
+  p.ButtonOffsetFromPhoto->click();
+  QCOMPARE(f.dialogs.Kinds().last(), QString("message"));
+  QCOMPARE(f.dialogs.shown.back().text,
+           QString("Camera clock offset set to +00:02:00: a.jpg, taken at 2009/07/14 09:59:00 by "
+                   "the camera's clock, was taken at 2009/07/14 10:01:00."));
+  QCOMPARE(f.dm->PhotoOptions.ClockOffset, 120);
+  QCOMPARE(p.EditClockOffset->text(), QString("+00:02:00"));
+  // Labels show the camera's time and the corrected one; the grid goes to the corrected time.
+  QCOMPARE(p.LabelPhotoDatetime->text(),
+           QString("Date Time: 2009:07:14 09:59:00 (corrected 2009/07/14 10:01:00)"));
+
+  // Interpolation on; the pass places b.jpg (10:00:20 corrected) between the first two records.
+  p.CheckInterpolate->setChecked(true);
+  QVERIFY(f.dm->PhotoOptions.Interpolate);
+  p.ButtonPhotoMapping->click();
+  QVERIFY(f.dialogs.Errors().isEmpty());
+  // b.jpg is on a new record at its corrected time, between the first two.
+  QCOMPARE(Time(*f.dm, 1), QString("2009/07/14 10:00:20"));
+  QCOMPARE(FileName(*f.dm, 1), QString("b.jpg"));
+
+  // A typed offset that does not read: an error, and the offset in force comes back.
+  p.EditClockOffset->setText("2 minutes");
+  emit p.EditClockOffset->editingFinished();
+  QCOMPARE(f.dialogs.Errors().size(), 1);
+  QVERIFY(f.dialogs.Errors().first().contains("\"2 minutes\""));
+  QCOMPARE(p.EditClockOffset->text(), QString("+00:02:00"));
+  p.EditClockOffset->setText("-1.00:00:30");
+  emit p.EditClockOffset->editingFinished();
+  QCOMPARE(f.dm->PhotoOptions.ClockOffset, -86430);
+
+  // Kept in the [Photos] group of the settings file and read at the next start.
+  QSettings ini(f.work.filePath("settings.ini"), QSettings::IniFormat);
+  QCOMPARE(ini.value("Photos/ClockOffset").toInt(), -86430);
+  QCOMPARE(ini.value("Photos/Interpolate").toInt(), 1);
+  QCOMPARE(ini.value("Photos/CameraZone").toInt(), 0);
+  TdmGeolark again;
+  again.DataModuleCreate(f.storage.get());
+  QCOMPARE(again.PhotoOptions.ClockOffset, -86430);
+  QVERIFY(again.PhotoOptions.Interpolate && !again.PhotoOptions.WriteAltitudeTime);
 }
 
 QTEST_MAIN(PhotoPanelTest)
