@@ -71,6 +71,15 @@ void MakeTrack(const fs::path& dir) {
   }
   gpx += "</trkseg></trk></gpx>\n";
   Write(dir / "log.nav", nav);
+  // The same track with a point every 3 seconds: most photos fall between two points.
+  std::string sparse;
+  std::size_t at = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const std::size_t end = nav.find('\n', at) + 1;
+    if (i % 3 == 0) sparse.append(nav, at, end - at);
+    at = end;
+  }
+  Write(dir / "sparse.nav", sparse);
   Write(dir / "track.gpx", gpx);
 }
 
@@ -255,8 +264,9 @@ int main(int argc, char** argv) {
               raw[3], raw[3] / raw[2]);
   std::printf("  (target: raw within 2x of JPEG)\n");
 
-  // The pass in process with each photo time option on, against all off (the photos carry the
-  // zone +00:00, so that the camera zone is read and used).
+  // The pass in process with each photo time option on, against all off, on the track with a
+  // point every 3 seconds (the photos carry the zone +00:00, so that the camera zone is read and
+  // used). The order of the runs turns from round to round.
   struct Option {
     const char* name;
     geolark::TPhotoOptions options;
@@ -271,11 +281,12 @@ int main(int argc, char** argv) {
   };
   std::vector<double> bestOption(std::size(options), 1e9);
   for (int r = 0; r < rounds; ++r) {
-    for (std::size_t o = 0; o < std::size(options); ++o) {
+    for (std::size_t k = 0; k < std::size(options); ++k) {
+      const std::size_t o = (k + static_cast<std::size_t>(r)) % std::size(options);
       const auto photos = MakePhotos(work / "options", base);
       geolark::TdmGeolark dm;
       dm.PhotoOptions = options[o].options;
-      dm.LoadNav((work / "log.nav").string());
+      dm.LoadNav((work / "sparse.nav").string());
       dm.SelectAllModes();
       const double t = Seconds([&] {
         dm.DeleteAllMapping();
