@@ -214,7 +214,7 @@ void TKmzCommand::JvThread2Finish() {
   if (OpenUrl && QFileInfo(archive).isFile()) OpenUrl(QUrl::fromLocalFile(archive));
   // A left-over photo folder that had to stay is named with the files that kept it.
   if (!dm.KMZLeftOverNote.empty()) {
-    main_.Dialogs().ShowMessage(&main_, QStringLiteral("Convert to KMZ"),
+    main_.Dialogs().ShowMessage(&main_, UiText("CaptionConvertToKmz", "Convert to KMZ"),
                                 QString::fromStdString(dm.KMZLeftOverNote));
   }
 }

@@ -1,4 +1,5 @@
 #include "ui/MapView.h"
+#include "ui/Translations.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -104,7 +105,7 @@ TMapView::TMapView(TFrmMain& main, QWidget* parent)
     : QObject(parent), Facts([] { return CurrentWebEngineFacts(); }), main_(main) {
   spnlGoogleMap = new QWidget(parent);
   spnlGoogleMap->setObjectName(QStringLiteral("spnlGoogleMap"));
-  spnlGoogleMap->setAccessibleName(QStringLiteral("Map view"));
+  spnlGoogleMap->setAccessibleName(UiText("NameMapView", "Map view"));
   auto* layout = new QVBoxLayout(spnlGoogleMap);
   layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -135,7 +136,7 @@ QWebEngineView* TMapView::Browser() {
 
   EmbeddedWB1 = new QWebEngineView(spnlGoogleMap);
   EmbeddedWB1->setObjectName(QStringLiteral("EmbeddedWB1"));
-  EmbeddedWB1->setAccessibleName(QStringLiteral("Map"));
+  EmbeddedWB1->setAccessibleName(UiText("NameMap", "Map"));
   page_ = new QWebEnginePage(profile_, EmbeddedWB1);
   EmbeddedWB1->setPage(page_);
   // A page process that ends (killed, out of memory, no GPU it can use) is said; the next press

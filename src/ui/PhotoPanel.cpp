@@ -291,9 +291,10 @@ void TPhotoPanel::ButtonOpenPhotoClick() {
     // Names this program cannot open by are said, not dropped without a word.
     const qsizetype shown = std::min<qsizetype>(skipped.size(), 10);
     main_.Dialogs().ShowMessage(
-        &main_, QStringLiteral("Open Photo folder"),
-        QStringLiteral("%1 photo(s) in %2 have names that are not valid UTF-8 and are left out "
-                       "(rename them to use them):\n%3%4")
+        &main_, UiText("CaptionOpenPhotoFolder", "Open Photo folder"),
+        UiText("MessagePhotoNamesNotUtf8",
+               "%1 photo(s) in %2 have names that are not valid UTF-8 and are left out (rename "
+               "them to use them):\n%3%4")
             .arg(skipped.size())
             .arg(QFileInfo(file).absolutePath(), skipped.mid(0, shown).join('\n'),
                  skipped.size() > shown ? QStringLiteral("\n...") : QString()));

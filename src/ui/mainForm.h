@@ -31,6 +31,7 @@ class QTimer;
 
 namespace geolark {
 
+struct TLoadReport;
 class TdmGeolark;
 class TFrmParameters;
 class TFilterBar;
@@ -193,5 +194,8 @@ class TFrmMain final : public QMainWindow {
 
 // The version text of the caption, from the build.
 QString VersionText();
+// The points a track load left out, in the user's language ("3 points were skipped (first: ...)");
+// empty when none were.
+QString SkippedPointsText(const TLoadReport& report);
 
 }  // namespace geolark
