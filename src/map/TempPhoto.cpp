@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "photo/RawPhoto.h"
 #include "store/AtomicFile.h"
 #include "store/NavFile.h"
 #include "store/TextForms.h"
@@ -39,7 +40,8 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 }  // namespace
 
 bool CopyPhotoForPage(const std::string& source, int folderFd, const std::string& name) {
-  return CopyJpegInto(source, folderFd, name);
+  // A raw photo is shown by its largest embedded JPEG preview, never the raw file.
+  return CopyPhotoPictureInto(source, folderFd, name);
 }
 
 TTempPhotoFolder::TTempPhotoFolder(std::string path) : path_(std::move(path)) {

@@ -14,6 +14,7 @@
 #include "map/MapLayer.h"
 #include "map/TempPhoto.h"
 #include "map/class_MAP.h"
+#include "photo/RawPhoto.h"
 #include "support/FileSizeLimit.h"
 
 namespace geolark {
@@ -283,6 +284,28 @@ TEST(MakeGoogleMapTest, PhotoRecordsByTheLengthOfPathAndFileName) {
   EXPECT_EQ(test::PhotoNames(folder + "/TempPhoto"), (std::set<std::string>{"1.jpg", "5.jpg"}));
   EXPECT_EQ(LinesWith(lines, "marker4.openInfoWindowHtml(html4);").size(), 1u);
   EXPECT_EQ(LinesWith(lines, "var marker6 = new GMarker(point, StartIcon);").size(), 1u);
+}
+
+// A raw photo's copy is its largest embedded JPEG preview; one without a JPEG preview has its
+// marker and no copy; the raw files stay as they were.
+TEST(MakeGoogleMapTest, RawPhotosAreShownByTheirPreview) {
+  const std::string folder = ScratchFolder("raw photos");
+  const std::string photos = ScratchFolder("raw photos photos");
+  const std::string raw = GEOLARK_TEST_DATA "/../photo/data/raw/";
+  fs::copy_file(raw + "FujiFilm.raf", photos + "/F.RAF");
+  fs::copy_file(raw + "Nikon.nef", photos + "/N.NEF");
+  TdmGeolark dm;
+  LoadNavText(dm, "2009/05/12 14:00:01,8.1,E,47.1,N,1,1,1,1," + photos +
+                      ",F.RAF,\r\n"
+                      "2009/05/12 14:00:02,8.2,E,47.2,N,1,1,1,1," +
+                      photos + ",N.NEF,\r\n");
+  RecordingHost host(folder);
+  dm.MakeGoogleMap(host);
+  EXPECT_EQ(test::PhotoNames(folder + "/TempPhoto"), (std::set<std::string>{"1.jpg"}));
+  EXPECT_EQ(ReadWhole(folder + "/TempPhoto/1.jpg"), RawJpegPreview(photos + "/F.RAF"));
+  EXPECT_EQ(ReadWhole(folder + "/TempPhoto/1.jpg").substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(LinesWith(PageLines(folder), "GIcon(PhotoIcon)").size(), 2u);
+  EXPECT_EQ(ReadWhole(photos + "/F.RAF"), ReadWhole(raw + "FujiFilm.raf"));
 }
 
 TEST(MakeGoogleMapTest, RefillsTempPhotoAndKeepsWhatIsNotAnOrdinaryFile) {
