@@ -283,6 +283,9 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t k = 0; k < std::size(options); ++k) {
       const std::size_t o = (k + static_cast<std::size_t>(r)) % std::size(options);
+      // Fresh files each run: photos written over the files of the run before would leave their
+      // write-back to the run measured.
+      fs::remove_all(work / "options");
       const auto photos = MakePhotos(work / "options", base);
       geolark::TdmGeolark dm;
       dm.PhotoOptions = options[o].options;
