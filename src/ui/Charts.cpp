@@ -328,9 +328,12 @@ void TChartsView::Redraw() {
 
     // Units on both axes; the title names the selection and the time span charted, so that a
     // chart of an earlier selection says so.
-    t.axes.x->setTitleText(UiText("ChartTimeAxis", "Date and time"));
-    t.axes.y->setTitleText(t.unit.isEmpty() ? t.title
-                                            : QStringLiteral("%1 (%2)").arg(t.title, t.unit));
+    // Chart and axis titles are drawn as rich text; names from the log or the language file are
+    // shown as they are written.
+    t.axes.x->setTitleText(UiText("ChartTimeAxis", "Date and time").toHtmlEscaped());
+    t.axes.y->setTitleText(
+        (t.unit.isEmpty() ? t.title : QStringLiteral("%1 (%2)").arg(t.title, t.unit))
+            .toHtmlEscaped());
     QString title = t.title;
     QString description = UiText("ChartEmpty", "%1: no data yet").arg(t.title);
     if (!t.points.empty()) {
@@ -345,7 +348,7 @@ void TChartsView::Redraw() {
                         .arg(t.points.size())
                         .arg(Number(mn->y()), Number(mx->y()), t.unit);
     }
-    t.view->chart()->setTitle(title);
+    t.view->chart()->setTitle(title.toHtmlEscaped());
     t.view->setAccessibleDescription(description.trimmed());
   }
 }

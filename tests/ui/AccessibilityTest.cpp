@@ -342,6 +342,14 @@ void AccessibilityTest::chartsSayWhatTheyShow() {
   charts.End();
   QCOMPARE(x->format(), QString("HH:mm:ss"));
   QVERIFY(speed->title().endsWith("2008/06/01 08:00:00 \u2013 10:00:00"));
+
+  // A mode name is shown as written, never as markup (the chart draws its title as rich text).
+  f.dm->ModeNames[4] = "<img src=/dev/zero>";
+  charts.Begin();
+  charts.Add(start, 1, 1);
+  charts.End();
+  QVERIFY2(speed->title().contains("&lt;img src=/dev/zero&gt;, journey 5"),
+           qPrintable(speed->title()));
 }
 
 QTEST_MAIN(AccessibilityTest)
