@@ -104,8 +104,10 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
   MarkKind(ButtonOffsetFromPhoto, TextKind::Button);
   SetHint(ButtonOffsetFromPhoto,
           QStringLiteral("The selected photo was taken at the grid's current point"));
-  auto check = [this](const char* name, const char* caption, const char* hint) {
-    auto* c = new QCheckBox(QString::fromLatin1(caption), sPanel5);
+  // Check boxes of the main window take only their hints from the language file's
+  // translations; these captions are our own texts.
+  auto check = [this](const char* name, const QString& caption, const char* hint) {
+    auto* c = new QCheckBox(caption, sPanel5);
     c->setObjectName(QString::fromLatin1(name));
     MarkKind(c, TextKind::CheckBox);
     SetHint(c, QString::fromLatin1(hint));
@@ -113,11 +115,11 @@ TPhotoPanel::TPhotoPanel(TFrmMain& main, QWidget* parent) : QObject(parent), mai
     return c;
   };
   CheckCameraZone =
-      check("CheckCameraZone", "Camera time zone",
+      check("CheckCameraZone", UiText("CaptionCameraZone", "Camera time zone"),
             "Match in universal time using the camera's time zone (OffsetTimeOriginal)");
-  CheckInterpolate = check("CheckInterpolate", "Interpolate",
+  CheckInterpolate = check("CheckInterpolate", UiText("CaptionInterpolate", "Interpolate"),
                            "Interpolate the position between fixes less than 60 minutes apart");
-  CheckAltitudeTime = check("CheckAltitudeTime", "Altitude and time",
+  CheckAltitudeTime = check("CheckAltitudeTime", UiText("CaptionAltitudeTime", "Altitude and time"),
                             "Also write GPS altitude, date and time (universal time)");
   auto* panelLayout = new QVBoxLayout(sPanel5);
   panelLayout->setContentsMargins(6, 4, 6, 4);
