@@ -10,6 +10,7 @@
 
 #include "stats/JourneyStatistics.h"
 #include "store/TextForms.h"
+#include "store/XmlReader.h"
 
 namespace geolark {
 
@@ -254,19 +255,9 @@ std::string_view XmlRootName(std::string_view head) {
       end = rest.find("-->");
       if (end != std::string_view::npos) end += 3;
     } else if (rest.substr(0, 2) == "<!") {
-      bool subset = false;
-      char quote = 0;
+      DoctypeEnd scan;
       for (std::size_t k = 2; k < rest.size(); ++k) {
-        const char c = rest[k];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '[') {
-          subset = true;
-        } else if (c == ']') {
-          subset = false;
-        } else if (c == '>' && !subset) {
+        if (scan.Step(rest[k])) {
           end = k + 1;
           break;
         }

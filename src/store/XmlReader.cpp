@@ -132,8 +132,7 @@ void XmlReader::SkipDoctype() {
   // <!DOCTYPE name ... [ internal subset ]>: quoted texts and the subset may hold '>'.
   // Declarations in it are not read, so no entity it declares is ever expanded.
   std::size_t i = pos_ + 2;
-  char quote = 0;
-  bool subset = false;
+  DoctypeEnd scan;
   for (;;) {
     if (i >= src_.Size()) {
       const std::size_t offset = i - tagStart_;
@@ -142,16 +141,7 @@ void XmlReader::SkipDoctype() {
       i = tagStart_ + offset;
       continue;
     }
-    const char c = src_.Data()[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      subset = true;
-    } else if (c == ']') {
-      subset = false;
-    } else if (c == '>' && !subset) {
+    if (scan.Step(src_.Data()[i])) {
       pos_ = i + 1;
       return;
     }

@@ -75,6 +75,27 @@ class XmlReader {
   std::string raw_;
 };
 
+// Follows a document type declaration character by character after its "<!": quoted texts and
+// the internal subset in brackets may hold '>'. Step answers true at the '>' that ends it.
+struct DoctypeEnd {
+  char quote = 0;
+  bool subset = false;
+  bool Step(char c) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      subset = true;
+    } else if (c == ']') {
+      subset = false;
+    } else if (c == '>' && !subset) {
+      return true;
+    }
+    return false;
+  }
+};
+
 // Decodes the predefined entities and character references of `raw` into `out`; false (with
 // `bad` naming the reference) for any other reference.
 bool DecodeXmlText(std::string_view raw, std::string& out, std::string& bad);
