@@ -57,16 +57,22 @@ int HexDigit(char c) {
   return -1;
 }
 
-// "hhmmss[.sss]" as milliseconds of the day.
-bool ParseTimeOfDay(std::string_view s, std::int64_t& ms) {
-  if (s.size() < 6) return false;
-  int v[3];
+// The first six characters of `s` as three two-digit numbers ("hhmmss", "ddmmyy").
+bool ThreePairs(std::string_view s, int (&v)[3]) {
   for (int k = 0; k < 3; ++k) {
     const char a = s[2 * k];
     const char b = s[2 * k + 1];
     if (a < '0' || a > '9' || b < '0' || b > '9') return false;
     v[k] = (a - '0') * 10 + (b - '0');
   }
+  return true;
+}
+
+// "hhmmss[.sss]" as milliseconds of the day.
+bool ParseTimeOfDay(std::string_view s, std::int64_t& ms) {
+  if (s.size() < 6) return false;
+  int v[3];
+  if (!ThreePairs(s, v)) return false;
   if (v[0] > 23 || v[1] > 59 || v[2] > 59) return false;
   int frac = 0;
   if (s.size() > 6) {
@@ -86,12 +92,7 @@ bool ParseTimeOfDay(std::string_view s, std::int64_t& ms) {
 bool ParseDate(std::string_view s, int& year, int& month, int& day) {
   if (s.size() != 6) return false;
   int v[3];
-  for (int k = 0; k < 3; ++k) {
-    const char a = s[2 * k];
-    const char b = s[2 * k + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return false;
-    v[k] = (a - '0') * 10 + (b - '0');
-  }
+  if (!ThreePairs(s, v)) return false;
   day = v[0];
   month = v[1];
   year = v[2] >= 80 ? 1900 + v[2] : 2000 + v[2];
