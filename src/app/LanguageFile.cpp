@@ -37,7 +37,7 @@ bool TLanguageFile::Load(const std::string& fileName) {
   // Only a regular file is read (a FIFO or device of that name would block the start), and only
   // as much as a language file can sensibly hold.
   constexpr std::size_t kMaxSize = 4u << 20;
-  std::string cause;
+  UserText cause;
   const FileHandle fd = OpenRegularFile(fileName, cause);
   if (!fd) return false;
   std::string text;

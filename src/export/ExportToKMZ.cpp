@@ -51,18 +51,18 @@ class WorkFolder {
     std::string pattern = besideFolder + ".~" + documentName + ".XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       const std::string shown = besideFolder.empty() ? std::string(".") : besideFolder;
-      throw GeolarkError("Cannot convert to KMZ in \"" + shown + "\": " + std::strerror(errno) +
-                         ".");
+      throw GeolarkError("ErrorKmzCannotConvertIn", "Cannot convert to KMZ in \"%1\": %2.",
+                         {shown, SystemCause(errno)});
     }
     path_ = pattern;
     for (auto [name, handle] :
          {std::pair{"photos", &photos_}, std::pair{"left-over", &leftOver_}}) {
-      std::string cause;
+      UserText cause;
       *handle = OpenOwnFolder(path_ + "/" + name, cause);
       if (!*handle) {
         Remove();
-        throw GeolarkError("Cannot convert to KMZ: cannot make \"" + path_ + "/" + name +
-                           "\": " + cause + ".");
+        throw GeolarkError("ErrorKmzCannotMake", "Cannot convert to KMZ: cannot make \"%1\": %2.",
+                           {path_ + "/" + name, cause});
       }
     }
   }
@@ -109,7 +109,7 @@ LeftOverFolder OpenLeftOver(const std::string& path) {
 bool SameContent(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
   if (fs::file_size(a, ec1) != fs::file_size(b, ec2) || ec1 || ec2) return false;
-  std::string cause;
+  UserText cause;
   const FileHandle fa = OpenRegularFile(a, cause);
   const FileHandle fb = OpenRegularFile(b, cause);
   if (!fa || !fb) return false;
@@ -197,21 +197,26 @@ void CheckArchiveName(const std::string& folder, const std::string& fileName) {
   const std::string full = folder + fileName;
   if (fileName.empty() || fileName == "." || fileName == ".." ||
       fileName.find('/') != std::string::npos) {
-    throw GeolarkError("Cannot write the archive \"" + full +
-                       "\": give a file name, not a folder.");
+    throw GeolarkError("ErrorCannotWriteArchive", "Cannot write the archive \"%1\": %2.",
+                       {full, UserText("CauseGiveFileName", "give a file name, not a folder")});
   }
   struct stat st {};
   if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    throw GeolarkError("Cannot write the archive \"" + full + "\": it is a folder.");
+    throw GeolarkError("ErrorCannotWriteArchive", "Cannot write the archive \"%1\": %2.",
+                       {full, UserText("CauseIsAFolder", "it is a folder")});
   }
   if (!folder.empty()) {
     if (::stat(folder.c_str(), &st) != 0) {
-      throw GeolarkError("Cannot write the archive \"" + full + "\": the folder \"" + folder +
-                         "\" " + (errno == ENOENT ? "does not exist" : std::strerror(errno)) + ".");
+      throw GeolarkError(
+          "ErrorCannotWriteArchive", "Cannot write the archive \"%1\": %2.",
+          {full, errno == ENOENT
+                     ? UserText("CauseFolderMissing", "the folder \"%1\" does not exist", {folder})
+                     : UserText("CauseFolderProblem", "the folder \"%1\" %2",
+                                {folder, SystemCause(errno)})});
     }
     if (!S_ISDIR(st.st_mode)) {
-      throw GeolarkError("Cannot write the archive \"" + full + "\": \"" + folder +
-                         "\" is not a folder.");
+      throw GeolarkError("ErrorCannotWriteArchive", "Cannot write the archive \"%1\": %2.",
+                         {full, UserText("CauseNotAFolder", "\"%1\" is not a folder", {folder})});
     }
   }
 }
@@ -249,7 +254,8 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
   const FileHandle deflated(
       ::open(deflatedFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!deflated) {
-    throw GeolarkError("Cannot write \"" + documentFile + "\": " + std::strerror(errno) + ".");
+    throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                       {documentFile, SystemCause(errno)});
   }
   ParallelDeflate deflater(deflated.get(), documentFile, 9);
   TKMZ kmz(documentName);

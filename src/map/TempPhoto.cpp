@@ -45,7 +45,7 @@ bool CopyPhotoForPage(const std::string& source, int folderFd, const std::string
 }
 
 TTempPhotoFolder::TTempPhotoFolder(std::string path) : path_(std::move(path)) {
-  std::string cause;
+  UserText cause;
   dir_ = OpenOwnFolder(path_, cause);  // a failure shows as missing copies
   if (dir_) ReadIndex();
 }

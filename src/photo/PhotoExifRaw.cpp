@@ -234,9 +234,10 @@ struct OpenedRaw {
 };
 
 OpenedRaw OpenRaw(const std::string& path) {
-  std::string cause;
+  UserText cause;
   OpenedRaw raw{OpenRegularFile(path, cause), {}};
-  if (!raw.file) throw GeolarkError("Cannot open photo \"" + path + "\": " + cause + ".");
+  if (!raw.file)
+    throw GeolarkError("ErrorCannotOpenPhoto", "Cannot open photo \"%1\": %2.", {path, cause});
   raw.pinned = "/proc/self/fd/" + std::to_string(raw.file.get());
   return raw;
 }

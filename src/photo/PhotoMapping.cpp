@@ -53,8 +53,10 @@ TPhotoPlacement TdmGeolark::MapOnePhoto(const std::string& path) {
   std::optional<TExifParams> exif;
   if (IsRawPhotoName(path)) {
     // A raw file is read where its metadata stands, never whole.
-    exif = ReadRawExifParams(path, &result.refusal);
+    std::string reason;
+    exif = ReadRawExifParams(path, &reason);
     if (!exif) {
+      result.refusal = reason;
       result.kind = TPhotoPlacement::Kind::NotReadable;
       return result;
     }
@@ -150,7 +152,7 @@ TPhotoPlacement TdmGeolark::MapRawOfPair(const std::string& raw, const TPhotoPla
   TPhotoPlacement result = jpeg;
   result.photo = raw;
   result.tagged = false;
-  result.refusal.clear();
+  result.refusal = {};
   const std::size_t slash = jpeg.photo.rfind('/');
   result.pairedWith = jpeg.photo.substr(slash == std::string::npos ? 0 : slash + 1);
   // The pair takes one record, the JPEG's: the raw file is tagged from the record the JPEG was.
@@ -169,14 +171,15 @@ bool TdmGeolark::WriteGPSInfoToPicture(const std::string& path) {
 }
 
 bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& record,
-                                    std::string* refusal) {
+                                    UserText* refusal) {
   lastTagRecord_ = record;
-  auto refuse = [&](const char* reason) {
-    if (refusal) *refusal = reason;
+  auto refuse = [&](UserText reason) {
+    if (refusal) *refusal = std::move(reason);
     return false;
   };
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return refuse("the photo does not exist");
+  if (!std::filesystem::exists(path, ec))
+    return refuse(UserText("RefusalPhotoMissing", "the photo does not exist"));
   // A record without a usable position leaves the photo untouched: a RATIONAL holds no sign, and
   // 0, 0, 0 would be a false position.
   const std::string latitude = FieldAsText(record, {}, Field::LATITUDE);
@@ -184,7 +187,7 @@ bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& re
   double lat = 0, lon = 0;
   if (!ParseDecimalText(latitude, lat) || !ParseDecimalText(longitude, lon) || lat < 0 ||
       lat > 90 || lon < 0 || lon > 180) {
-    return refuse("the record has no usable position");
+    return refuse(UserText("RefusalNoPosition", "the record has no usable position"));
   }
   TNMEA nmea;
   nmea.ToNmeaLatitude(latitude);
@@ -210,11 +213,17 @@ bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& re
     }
   }
 
-  // A raw file is never written: its position goes into its XMP sidecar.
-  if (IsRawPhotoName(path)) return WriteSidecarPosition(path, position, refusal);
+  // A raw file is never written: its position goes into its XMP sidecar. Why the photo's own
+  // data cannot take the position is told as the photo's structure reads (not translated).
+  std::string detail;
+  if (IsRawPhotoName(path)) {
+    const bool written = WriteSidecarPosition(path, position, &detail);
+    if (!written) refuse(detail);
+    return written;
+  }
   const std::optional<std::string> rewritten =
-      RewriteGpsPosition(ReadPhotoFile(path), position, refusal);
-  if (!rewritten) return false;
+      RewriteGpsPosition(ReadPhotoFile(path), position, &detail);
+  if (!rewritten) return refuse(detail);
   ReplacePhotoFile(path, *rewritten);
   return true;
 }
@@ -248,50 +257,67 @@ void TdmGeolark::DeleteAllMapping() {
   log.EnableControls();
 }
 
-std::string PlacementText(const TPhotoPlacement& p) {
+UserText PlacementTags(const TPhotoPlacement& p) {
+  if (p.tagged) return UserText("PhotoTagsWritten", "GPS tags written");
+  if (p.refusal.Empty()) return UserText("PhotoTagsNotWritten", "GPS tags not written");
+  return UserText("PhotoTagsNotWrittenBecause", "GPS tags not written (photo left untouched: %1)",
+                  {p.refusal});
+}
+
+UserText PlacementMessage(const TPhotoPlacement& p) {
   using Kind = TPhotoPlacement::Kind;
-  std::string time = FormatNavDateTime(p.photoTime);
+  UserText time = FormatNavDateTime(p.photoTime);
   if (p.cameraTime != kNullDateTime && (p.cameraTime != p.photoTime || p.zone)) {
-    time = "camera " + FormatNavDateTime(p.cameraTime) +
-           (p.zone ? " " + FormatZoneOffset(*p.zone) : std::string()) + ", corrected " + time;
+    const std::string camera = FormatNavDateTime(p.cameraTime) +
+                               (p.zone ? " " + FormatZoneOffset(*p.zone) : std::string());
+    time = UserText("PhotoCameraCorrected", "camera %1, corrected %2", {camera, time});
   }
-  // A raw file that went with its JPEG says so before its tags.
-  const std::string pair =
-      p.pairedWith.empty() ? std::string() : " (one record with " + p.pairedWith + ")";
-  const std::string tags =
-      pair + (p.tagged ? ", GPS tags written"
-                       : ", GPS tags not written" +
-                             (p.refusal.empty() ? std::string()
-                                                : " (photo left untouched: " + p.refusal + ")"));
+  // A raw file that went with its JPEG says so after what became of it.
+  const auto paired = [&](UserText what) {
+    if (p.pairedWith.empty()) return what;
+    return UserText("PhotoWithPair", "%1 (one record with %2)", {std::move(what), p.pairedWith});
+  };
+  const auto placed = [&](UserText where) {
+    return UserText("PhotoPlacedLine", "%1 -> %2, %3",
+                    {time, paired(std::move(where)), PlacementTags(p)});
+  };
+  const auto skipped = [&](UserText why) {
+    return UserText("PhotoSkippedLine", "%1 -> %2", {time, std::move(why)});
+  };
+  const std::string record = FormatNavDateTime(p.recordTime);
   switch (p.kind) {
     case Kind::Placed:
-      return time + " -> record " + FormatNavDateTime(p.recordTime) + tags;
+      return placed(UserText("PhotoOnRecord", "record %1", {record}));
     case Kind::Copied:
-      return time + " -> new copy record " + FormatNavDateTime(p.photoTime) +
-             " with the position of record " + FormatNavDateTime(p.recordTime) + tags;
+      return placed(UserText("PhotoOnCopy", "new copy record %1 with the position of record %2",
+                             {FormatNavDateTime(p.photoTime), record}));
     case Kind::Interpolated:
-      return time + " -> new record " + FormatNavDateTime(p.photoTime) +
-             " interpolated between records " + FormatNavDateTime(p.previousTime) + " and " +
-             FormatNavDateTime(p.recordTime) + tags;
+      return placed(
+          UserText("PhotoInterpolated", "new record %1 interpolated between records %2 and %3",
+                   {FormatNavDateTime(p.photoTime), FormatNavDateTime(p.previousTime), record}));
     case Kind::InLog:
-      return time + " -> skipped: already in the log at record " + FormatNavDateTime(p.recordTime) +
-             pair;
+      return skipped(
+          paired(UserText("PhotoInLog", "skipped: already in the log at record %1", {record})));
     case Kind::NotJpeg:
-      return "skipped: not a readable JPEG";
+      return UserText("PhotoSkippedNotJpeg", "skipped: not a readable JPEG");
     case Kind::NotReadable:
-      return "skipped: " + (p.refusal.empty() ? std::string("not a readable raw file") : p.refusal);
+      return p.refusal.Empty()
+                 ? UserText("PhotoSkippedNotReadableRaw", "skipped: not a readable raw file")
+                 : UserText("PhotoSkippedBecause", "skipped: %1", {p.refusal});
     case Kind::NoExif:
-      return "skipped: no EXIF data";
+      return UserText("PhotoSkippedNoExif", "skipped: no EXIF data");
     case Kind::NoTime:
       return p.cameraTime != kNullDateTime
-                 ? "camera " + FormatNavDateTime(p.cameraTime) +
-                       ", skipped: the corrected time lies outside the calendar"
-                 : "skipped: no usable DateTimeOriginal";
+                 ? UserText("PhotoSkippedOutsideCalendar",
+                            "camera %1, skipped: the corrected time lies outside the calendar",
+                            {FormatNavDateTime(p.cameraTime)})
+                 : UserText("PhotoSkippedNoTime", "skipped: no usable DateTimeOriginal");
     case Kind::TooFar:
-      return time + " -> skipped: 60 minutes or more from record " +
-             FormatNavDateTime(p.recordTime);
+      return skipped(
+          UserText("PhotoTooFar", "skipped: 60 minutes or more from record %1", {record}));
     case Kind::PathTooLong:
-      return "skipped: the full path is longer than 255 characters";
+      return UserText("PhotoSkippedPathTooLong",
+                      "skipped: the full path is longer than 255 characters");
   }
   return {};
 }

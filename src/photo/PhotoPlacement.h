@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/DateTime.h"
+#include "store/UserText.h"
 
 namespace geolark {
 
@@ -35,7 +36,7 @@ struct TPhotoPlacement {
   DateTime recordTime = kNullDateTime;
   DateTime previousTime = kNullDateTime;  // Interpolated: the earlier of the two records
   bool tagged = false;                    // the GPS tags were written into the photo
-  std::string refusal;  // when placed but not tagged: why the photo was left untouched
+  UserText refusal;  // when placed but not tagged: why the photo was left untouched
   // A raw file that went with its JPEG: the JPEG's file name (the record holds the JPEG).
   std::string pairedWith;
 
@@ -53,6 +54,12 @@ struct TPhotoPlacement {
 //   "skipped: no EXIF data"
 // A placed photo whose file was left untouched ends in
 //   ", GPS tags not written (photo left untouched: REASON)".
-std::string PlacementText(const TPhotoPlacement& placement);
+// The window shows it in the user's language; PlacementText is its English.
+UserText PlacementMessage(const TPhotoPlacement& placement);
+inline std::string PlacementText(const TPhotoPlacement& placement) {
+  return PlacementMessage(placement).English();
+}
+// The end of a placed photo's line: "GPS tags written" or "GPS tags not written (...)".
+UserText PlacementTags(const TPhotoPlacement& placement);
 
 }  // namespace geolark

@@ -82,16 +82,16 @@ void AtomicFileWriter::Fail(const char* what, int error) {
   Discard();
   if (std::string_view(what) == "Cannot create") {
     throw GeolarkError("ErrorCannotCreate", "Cannot create \"%1\": %2.",
-                       {fileName_, std::strerror(error)});
+                       {fileName_, SystemCause(error)});
   }
   throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
-                     {fileName_, std::strerror(error)});
+                     {fileName_, SystemCause(error)});
 }
 
 void AtomicFileWriter::Write(std::string_view data) {
   if (fd_ < 0)
     throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
-                       {fileName_, "the file is closed"});
+                       {fileName_, UserText("CauseFileClosed", "the file is closed")});
   while (!data.empty()) {
     const ssize_t n = ::write(fd_, data.data(), data.size());
     if (n < 0) {
@@ -106,20 +106,20 @@ void AtomicFileWriter::Write(std::string_view data) {
 void AtomicFileWriter::Commit() {
   if (fd_ < 0)
     throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
-                       {fileName_, "the file is closed"});
+                       {fileName_, UserText("CauseFileClosed", "the file is closed")});
   if (syncToDisk_ && ::fsync(fd_) != 0) Fail("Cannot write", errno);
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(tempName_.c_str());
     throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
-                       {fileName_, std::strerror(error)});
+                       {fileName_, SystemCause(error)});
   }
   if (::rename(tempName_.c_str(), fileName_.c_str()) != 0) {
     const int error = errno;
     ::unlink(tempName_.c_str());
     throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
-                       {fileName_, std::strerror(error)});
+                       {fileName_, SystemCause(error)});
   }
 }
 

@@ -41,8 +41,8 @@ std::size_t ByteSource::ReadInto(char* to, std::size_t room) {
     const ssize_t got = ::read(file_.get(), to, room);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR) continue;
-    throw GeolarkError("Cannot read \"" + fileName_ + "\" to its end: " + std::strerror(errno) +
-                       ".");
+    throw GeolarkError("ErrorCannotReadToEnd", "Cannot read \"%1\" to its end: %2.",
+                       {fileName_, SystemCause(errno)});
   }
 }
 
@@ -51,7 +51,8 @@ bool ByteSource::More(std::size_t& shift, std::size_t maxToken) {
   if (eof_) return false;
   shift = mark_;
   Compact();
-  if (size_ >= maxToken) FailFile("an element or line is too long to be a track's");
+  if (size_ >= maxToken)
+    FailFile(UserText("ProblemTooLong", "an element or line is too long to be a track's"));
   if (buffer_.size() < size_ + chunk_ + 1)
     buffer_.resize(std::max(buffer_.size() * 2, size_ + chunk_ + 1));
   const std::size_t got = ReadInto(buffer_.data() + size_, chunk_);
@@ -93,17 +94,17 @@ std::size_t ByteSource::LineOfOffset(std::uint64_t offset) {
   return countedBreaks_ + 1;
 }
 
-void ByteSource::Fail(std::size_t pos, std::string_view what) {
+void ByteSource::Fail(std::size_t pos, const UserText& what) {
   FailLine(LineAt(pos), what);
 }
 
-void ByteSource::FailLine(std::size_t line, std::string_view what) const {
-  throw GeolarkError("Cannot load \"" + fileName_ + "\": line " + std::to_string(line) + ": " +
-                     std::string(what) + ".");
+void ByteSource::FailLine(std::size_t line, const UserText& what) const {
+  throw GeolarkError("ErrorLoadLine", "Cannot load \"%1\": line %2: %3.",
+                     {fileName_, std::to_string(line), what});
 }
 
-void ByteSource::FailFile(std::string_view what) const {
-  throw GeolarkError("Cannot load \"" + fileName_ + "\": " + std::string(what) + ".");
+void ByteSource::FailFile(const UserText& what) const {
+  throw GeolarkError("ErrorCannotLoad", "Cannot load \"%1\": %2.", {fileName_, what});
 }
 
 }  // namespace geolark

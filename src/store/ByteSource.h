@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/SafeFile.h"
+#include "store/UserText.h"
 
 namespace geolark {
 
@@ -48,11 +49,11 @@ class ByteSource {
   std::size_t LineOfOffset(std::uint64_t offset);
 
   // "Cannot load "FILE": line N: <what>." for the window position `pos`.
-  [[noreturn]] void Fail(std::size_t pos, std::string_view what);
+  [[noreturn]] void Fail(std::size_t pos, const UserText& what);
   // The same for a line already known.
-  [[noreturn]] void FailLine(std::size_t line, std::string_view what) const;
+  [[noreturn]] void FailLine(std::size_t line, const UserText& what) const;
   // "Cannot load "FILE": <what>." without a line.
-  [[noreturn]] void FailFile(std::string_view what) const;
+  [[noreturn]] void FailFile(const UserText& what) const;
 
  private:
   void Compact();

@@ -42,19 +42,21 @@ LogData TdmGeolark::ReadLog(const std::string& fileName, bool strict, TLoadRepor
     std::error_code ec;
     const auto status = std::filesystem::status(fileName, ec);
     if (!std::filesystem::exists(status)) {
-      throw GeolarkError("Cannot open \"" + fileName + "\": no such file.");
+      throw GeolarkError("ErrorOpenNoSuchFile", "Cannot open \"%1\": no such file.", {fileName});
     }
     if (std::filesystem::is_directory(status)) {
-      throw GeolarkError("Cannot open \"" + fileName + "\": it is a folder, not a log.");
+      throw GeolarkError("ErrorOpenFolder", "Cannot open \"%1\": it is a folder, not a log.",
+                         {fileName});
     }
   }
   LogData data = ReadLogFile(fileName, Settings.TimeZoneDifferent, report);
   if (strict && !data.records.empty() &&
       std::none_of(data.records.begin(), data.records.end(),
                    [](const LogRecord& r) { return r.dateTime != kNullDateTime; })) {
-    throw GeolarkError("Cannot open \"" + fileName +
-                       "\": it is not a log (no line holds a record with a readable date and "
-                       "time).");
+    throw GeolarkError("ErrorOpenNotLog",
+                       "Cannot open \"%1\": it is not a log (no line holds a record with a "
+                       "readable date and time).",
+                       {fileName});
   }
   return data;
 }

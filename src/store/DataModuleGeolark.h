@@ -195,7 +195,7 @@ class TdmGeolark {
   // Photo mapping: tags the photo with the record's position; false, with the reason in
   // `refusal` when given, when the photo was left untouched.
   bool WriteGpsFromRecord(const std::string& path, const LogRecord& record,
-                          std::string* refusal = nullptr);
+                          UserText* refusal = nullptr);
   // The raw file of a pair after its JPEG was mapped (`jpeg`, tagged from lastTagRecord_).
   TPhotoPlacement MapRawOfPair(const std::string& raw, const TPhotoPlacement& jpeg);
   // The record the last photo was tagged from (or would have been).

@@ -30,11 +30,12 @@ struct GpxState {
 
 void ReadCoordinate(XmlReader& x, std::string_view name, double& value, std::string& text) {
   if (!x.Attribute(name, text)) {
-    x.Fail("has a <" + std::string(x.LocalName()) + "> without its " + std::string(name) +
-           " attribute");
+    x.Fail(UserText("ProblemNoAttribute", "has a <%1> without its %2 attribute",
+                    {std::string(x.LocalName()), std::string(name)}));
   }
   if (!ParseTrackNumber(text, value)) {
-    x.Fail("has " + std::string(name) + "=" + Quoted(text) + ", which is not a number");
+    x.Fail(UserText("ProblemAttributeNotNumber", "has %1=%2, which is not a number",
+                    {std::string(name), Quoted(text)}));
   }
 }
 
@@ -44,7 +45,7 @@ void ReadPoint(XmlReader& x, PointKind kind, GpxState& state, TrackBuilder& out)
   TrackPoint p;
   ReadCoordinate(x, "lat", p.latitude, state.text);
   ReadCoordinate(x, "lon", p.longitude, state.text);
-  if (const std::string problem = PositionProblem(p.latitude, p.longitude); !problem.empty()) {
+  if (const UserText problem = PositionProblem(p.latitude, p.longitude); !problem.Empty()) {
     x.Fail(problem);
   }
   const std::size_t depth = x.Depth();
@@ -63,16 +64,15 @@ void ReadPoint(XmlReader& x, PointKind kind, GpxState& state, TrackBuilder& out)
       x.ReadText(state.text);
       if (state.text.empty()) continue;
       if (!ParseTrackNumber(state.text, p.altitude)) {
-        x.Fail("has the elevation " + Quoted(state.text) + ", which is not a number");
+        x.Fail(NotANumber(UserText("WordElevation", "elevation"), state.text));
       }
-      if (const std::string problem = AltitudeProblem(p.altitude); !problem.empty())
-        x.Fail(problem);
+      if (const UserText problem = AltitudeProblem(p.altitude); !problem.Empty()) x.Fail(problem);
     } else if (name == "speed") {
       x.ReadText(state.text);
       if (state.text.empty()) continue;
       double v = 0;
       if (!ParseTrackNumber(state.text, v) || v < 0) {
-        x.Fail("has the speed " + Quoted(state.text) + ", which is not a speed");
+        x.Fail(NotASpeed(state.text));
       }
       // GPX gives metres per second; this program's own files hold the log's speed as it was.
       p.speed = state.ownSpeeds ? v : RoundHalfEven(v * 3.6 * 1e5) / 1e5;
@@ -80,9 +80,10 @@ void ReadPoint(XmlReader& x, PointKind kind, GpxState& state, TrackBuilder& out)
   }
   if (!timed) {
     out.SkipAt([&] { return x.LineOfOffset(at); },
-               kind == PointKind::Way     ? "a waypoint without a time"
-               : kind == PointKind::Route ? "a route point without a time"
-                                          : "a track point without a time");
+               kind == PointKind::Way ? UserText("SkipWaypointNoTime", "a waypoint without a time")
+               : kind == PointKind::Route
+                   ? UserText("SkipRoutePointNoTime", "a route point without a time")
+                   : UserText("SkipTrackPointNoTime", "a track point without a time"));
     return;
   }
   if (kind == PointKind::Way) {
@@ -100,7 +101,7 @@ void TGpxReader::Read(ByteSource& source, TrackBuilder& out) const {
     const std::size_t depth = x.Depth();
     const std::string_view name = x.LocalName();
     if (depth == 1) {
-      if (name != "gpx") x.Fail("has the root <" + std::string(name) + ">, not <gpx>");
+      if (name != "gpx") x.Fail(WrongRoot(name, "gpx"));
       std::string_view creator;
       state.ownSpeeds = x.RawAttribute("creator", creator) && creator == kOwnCreator;
     } else if (depth == 2 && (name == "trk" || name == "rte")) {

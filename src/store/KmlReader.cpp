@@ -26,7 +26,7 @@ bool IsBlank(char c) {
 }
 
 // "lon,lat[,alt]" (Point) or "lon lat [alt]" (gx:coord) as a point; false with `problem` set.
-bool ParseTuple(std::string_view text, char separator, TrackPoint& p, std::string& problem) {
+bool ParseTuple(std::string_view text, char separator, TrackPoint& p, UserText& problem) {
   double v[3] = {0, 0, std::numeric_limits<double>::quiet_NaN()};
   std::size_t count = 0;
   std::size_t i = 0;
@@ -44,27 +44,31 @@ bool ParseTuple(std::string_view text, char separator, TrackPoint& p, std::strin
       break;  // nothing at all
     }
     if (count == 3) {
-      problem = "has the coordinates " + Quoted(text) + ", more than longitude, latitude, altitude";
+      problem = UserText("ProblemCoordinatesTooMany",
+                         "has the coordinates %1, more than longitude, latitude, altitude",
+                         {Quoted(text)});
       return false;
     }
     if (!ParseTrackNumber(part, v[count])) {
-      problem = "has the coordinates " + Quoted(text) + ", which are not numbers";
+      problem = UserText("ProblemCoordinatesNotNumbers",
+                         "has the coordinates %1, which are not numbers", {Quoted(text)});
       return false;
     }
     ++count;
     i = end + (end < text.size() ? 1 : 0);
   }
   if (count < 2) {
-    problem = count == 0 ? "has a point without coordinates"
-                         : "has the coordinates " + Quoted(text) + " without a latitude";
+    problem = count == 0 ? UserText("ProblemNoCoordinates", "has a point without coordinates")
+                         : UserText("ProblemCoordinatesNoLatitude",
+                                    "has the coordinates %1 without a latitude", {Quoted(text)});
     return false;
   }
   p.longitude = v[0];
   p.latitude = v[1];
   p.altitude = v[2];
   problem = PositionProblem(p.latitude, p.longitude);
-  if (problem.empty() && !std::isnan(p.altitude)) problem = AltitudeProblem(p.altitude);
-  return problem.empty();
+  if (problem.Empty() && !std::isnan(p.altitude)) problem = AltitudeProblem(p.altitude);
+  return problem.Empty();
 }
 
 struct Placemark {
@@ -92,7 +96,7 @@ class KmlRun {
       path_[depth - 1].assign(name);
       const std::string_view parent = depth >= 2 ? std::string_view(path_[depth - 2]) : "";
       if (depth == 1) {
-        if (name != "kml") x_.Fail("has the root <" + std::string(name) + ">, not <kml>");
+        if (name != "kml") x_.Fail(WrongRoot(name, "kml"));
       } else if (name == "Track") {
         ReadTrack();
       } else if (name == "Placemark") {
@@ -129,7 +133,8 @@ class KmlRun {
         placemarks_.push_back(mark_.point);
       } else {
         const std::uint64_t at = mark_.offset;
-        out_.SkipAt([&] { return x_.LineOfOffset(at); }, "a placemark without a time");
+        out_.SkipAt([&] { return x_.LineOfOffset(at); },
+                    UserText("SkipPlacemarkNoTime", "a placemark without a time"));
       }
     }
     mark_ = Placemark{};
@@ -159,9 +164,11 @@ class KmlRun {
       }
     }
     if (times_.size() != points_.size()) {
-      x_.Fail("ends a track begun at line " + std::to_string(x_.LineOfOffset(at)) + " that has " +
-              std::to_string(times_.size()) + " times (when) but " +
-              std::to_string(points_.size()) + " positions (gx:coord)");
+      x_.Fail(UserText("ProblemTrackCounts",
+                       "ends a track begun at line %1 that has %2 times (when) but %3 positions "
+                       "(gx:coord)",
+                       {std::to_string(x_.LineOfOffset(at)), std::to_string(times_.size()),
+                        std::to_string(points_.size())}));
     }
     out_.NewJourney();
     for (std::size_t i = 0; i < points_.size(); ++i) {
@@ -179,9 +186,10 @@ class KmlRun {
       for (const TrackPoint& p : placemarks_) out_.AddTrackPoint(p);
     }
     if (out_.Records() == 0 && sawLine_) {
-      throw GeolarkError("Cannot load \"" + x_.FileName() +
-                         "\": its lines (LineString) have no times, and a line without times "
-                         "cannot make log records.");
+      throw GeolarkError("ErrorCannotLoad", "Cannot load \"%1\": %2.",
+                         {x_.FileName(), UserText("ProblemLinesWithoutTimes",
+                                                  "its lines (LineString) have no times, and a "
+                                                  "line without times cannot make log records")});
     }
   }
 
@@ -195,7 +203,7 @@ class KmlRun {
   std::size_t trackPoints_ = 0;
   bool sawLine_ = false;
   std::string text_;
-  std::string problem_;
+  UserText problem_;
 };
 
 void TKmlReader::Read(ByteSource& source, TrackBuilder& out) const {

@@ -53,29 +53,6 @@ struct LineFailure {
 
 }  // namespace
 
-GeolarkError::GeolarkError(const char* key, const char* english, std::vector<std::string> args)
-    : std::runtime_error(FillArguments(english, args)),
-      key_(key),
-      english_(english),
-      args_(std::move(args)) {}
-
-std::string FillArguments(std::string_view text, const std::vector<std::string>& args) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      const auto n = static_cast<std::size_t>(text[i + 1] - '1');
-      if (n < args.size()) {
-        out += args[n];
-        ++i;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
 namespace {
 
 class NavParser {
@@ -469,7 +446,7 @@ LogData ParseNavInParts(std::string_view content, const std::string& fileName, i
 
 LogData ReadNavFile(const std::string& fileName) {
   // Only a regular file is read: a FIFO would block and a device such as /dev/zero never end.
-  std::string cause;
+  UserText cause;
   const FileHandle file = OpenRegularFile(fileName, cause);
   if (!file) {
     if (errno == ENOENT) return LogData{};
@@ -488,7 +465,7 @@ LogData ReadNavFile(const std::string& fileName) {
       if (got < 0) {
         if (errno == EINTR) continue;
         throw GeolarkError("ErrorCannotReadToEnd", "Cannot read \"%1\" to its end: %2.",
-                           {fileName, std::strerror(errno)});
+                           {fileName, SystemCause(errno)});
       }
       content.append(chunk, static_cast<std::size_t>(got));
     }

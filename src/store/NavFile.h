@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/LogRecord.h"
+#include "store/UserText.h"
 
 namespace geolark {
 
@@ -19,25 +20,22 @@ struct LogData {
 // A failure the user can act on; the message names the file and the cause.
 class GeolarkError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
-  // A message the window shows in the user's language: `key` names it in the language file,
-  // `english` is its text with %1, %2, ... standing for `args` in order; what() is the English
-  // text with the arguments put in.
-  GeolarkError(const char* key, const char* english, std::vector<std::string> args);
+  // A message in English only.
+  explicit GeolarkError(const std::string& english)
+      : std::runtime_error(english), message_(english) {}
+  explicit GeolarkError(const char* english) : GeolarkError(std::string(english)) {}
+  // A message the window shows in the user's language (see UserText); what() is its English.
+  explicit GeolarkError(UserText message)
+      : std::runtime_error(message.English()), message_(std::move(message)) {}
+  // The same, keyed: `english` is the text with %1, %2, ... standing for `args` in order.
+  GeolarkError(const char* key, const char* english, std::vector<UserText> args)
+      : GeolarkError(UserText(key, english, std::move(args))) {}
 
-  // The key, or nullptr for a message that has none.
-  const char* Key() const { return key_; }
-  const char* English() const { return english_; }
-  const std::vector<std::string>& Args() const { return args_; }
+  const UserText& Message() const { return message_; }
 
  private:
-  const char* key_ = nullptr;
-  const char* english_ = nullptr;
-  std::vector<std::string> args_;
+  UserText message_;
 };
-
-// `text` with %1, %2, ... (up to %9) replaced by `args` in order; other text stays as it is.
-std::string FillArguments(std::string_view text, const std::vector<std::string>& args);
 
 inline constexpr std::size_t kMaxNavColumns = 120;
 inline constexpr std::size_t kMaxNavLineLength = 16382;

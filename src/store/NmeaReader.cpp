@@ -162,7 +162,7 @@ class NmeaRun {
       const int lo = star + 2 < text.size() ? HexDigit(text[star + 2]) : -1;
       if (hi < 0 || lo < 0 || star + 3 != text.size() ||
           static_cast<unsigned>(hi * 16 + lo) != sum) {
-        out_.Skip(line, "a sentence whose checksum does not match");
+        out_.Skip(line, UserText("SkipChecksum", "a sentence whose checksum does not match"));
         return;
       }
       text = text.substr(0, star);
@@ -186,9 +186,9 @@ class NmeaRun {
   void Finish(const ByteSource& source) {
     Flush();
     if (rmcCount_ == 0 && positionsWithoutDate_ > 0) {
-      source.FailFile(
-          "its sentences hold no date (it has no RMC sentence), and positions "
-          "without a date cannot make log records");
+      source.FailFile(UserText("ProblemNoDate",
+                               "its sentences hold no date (it has no RMC sentence), and "
+                               "positions without a date cannot make log records"));
     }
   }
 
@@ -196,9 +196,10 @@ class NmeaRun {
   void Rmc(std::size_t line) {
     ++rmcCount_;
     // $--RMC,time,status,lat,N/S,lon,E/W,knots,course,date,variation,E/W[,mode[,status]]
-    if (fields_.size() < 10) return Broken(line, "an RMC sentence with too few fields");
+    if (fields_.size() < 10)
+      return Broken(line, UserText("SkipRmcFewFields", "an RMC sentence with too few fields"));
     if (fields_[2] != "A" || (fields_.size() > 12 && fields_[12] == "N")) {
-      out_.Skip(line, "an invalid fix");
+      out_.Skip(line, UserText("SkipInvalidFix", "an invalid fix"));
       return;
     }
     std::int64_t ms = 0;
@@ -207,16 +208,18 @@ class NmeaRun {
     int day = 0;
     TrackPoint p;
     if (!ParseTimeOfDay(fields_[1], ms) || !ParseDate(fields_[9], year, month, day)) {
-      return Broken(line, "an RMC sentence whose date or time does not read");
+      return Broken(line,
+                    UserText("SkipRmcTime", "an RMC sentence whose date or time does not read"));
     }
     if (!ParseAngle(fields_[3], fields_[4], 'N', 'S', 90, p.latitude) ||
         !ParseAngle(fields_[5], fields_[6], 'E', 'W', 180, p.longitude)) {
-      return Broken(line, "an RMC sentence whose position does not read");
+      return Broken(line,
+                    UserText("SkipRmcPosition", "an RMC sentence whose position does not read"));
     }
     if (!fields_[7].empty()) {
       double knots = 0;
       if (!ParseTrackNumber(fields_[7], knots) || knots < 0) {
-        return Broken(line, "an RMC sentence whose speed does not read");
+        return Broken(line, UserText("SkipRmcSpeed", "an RMC sentence whose speed does not read"));
       }
       p.speed = RoundHalfEven(knots * 1.852 * 1e5) / 1e5;
     }
@@ -235,8 +238,8 @@ class NmeaRun {
     // $--GGA,time,lat,N/S,lon,E/W,quality,satellites,hdop,altitude,M,...
     // $--GNS,time,lat,N/S,lon,E/W,modes,satellites,hdop,altitude,separation,...
     if (fields_.size() < 10)
-      return Broken(
-          line, gga ? "a GGA sentence with too few fields" : "a GNS sentence with too few fields");
+      return Broken(line, gga ? UserText("SkipGgaFewFields", "a GGA sentence with too few fields")
+                              : UserText("SkipGnsFewFields", "a GNS sentence with too few fields"));
     const std::string_view fix = fields_[6];
     const bool valid =
         gga ? (!fix.empty() && fix != "0") : fix.find_first_not_of('N') != std::string_view::npos;
@@ -245,8 +248,8 @@ class NmeaRun {
     if (!valid || !ParseTimeOfDay(fields_[1], ms)) return;
     ++positionsWithoutDate_;
     if (fields_[9].empty()) return;
-    if (!ParseTrackNumber(fields_[9], metres) || !AltitudeProblem(metres).empty()) {
-      return Broken(line, "a sentence whose altitude does not read");
+    if (!ParseTrackNumber(fields_[9], metres) || !AltitudeProblem(metres).Empty()) {
+      return Broken(line, UserText("SkipAltitude", "a sentence whose altitude does not read"));
     }
     altitudeTimeOfDay_ = ms;
     altitude_ = metres;
@@ -254,7 +257,7 @@ class NmeaRun {
       point_.altitude = metres;
   }
 
-  void Broken(std::size_t line, std::string_view cause) { out_.Skip(line, cause); }
+  void Broken(std::size_t line, const UserText& cause) { out_.Skip(line, cause); }
 
   void Flush() {
     if (pending_) out_.AddTrackPoint(point_);

@@ -27,24 +27,25 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   return *this;
 }
 
-FileHandle OpenRegularFile(const std::string& path, std::string& cause) {
+FileHandle OpenRegularFile(const std::string& path, UserText& cause) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!file) {
     const int error = errno;
-    cause = std::strerror(error);
+    cause = SystemCause(error);
     errno = error;
     return {};
   }
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) {
     const int error = errno;
-    cause = std::strerror(error);
+    cause = SystemCause(error);
     errno = error;
     return {};
   }
   if (!S_ISREG(st.st_mode)) {
-    cause = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+    cause = S_ISDIR(st.st_mode) ? UserText("CauseFolderNotFile", "it is a folder, not a file")
+                                : UserText("CauseNotRegularFile", "it is not a regular file");
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return {};
   }
@@ -94,7 +95,7 @@ FileHandle CreateFreshFile(int folderFd, std::string& tempName) {
 bool CopyRegularFileInto(const std::string& source, int folderFd, const std::string& name,
                          bool requireJpeg) {
   if (!IsBareFileName(name)) return false;
-  std::string cause;
+  UserText cause;
   const FileHandle in = OpenRegularFile(source, cause);
   if (!in) return false;
   char buffer[1 << 16];
@@ -140,36 +141,37 @@ bool CopyJpegInto(const std::string& source, int folderFd, const std::string& na
   return CopyRegularFileInto(source, folderFd, name, true);
 }
 
-FileHandle OpenOwnFolder(const std::string& path, std::string& cause) {
+FileHandle OpenOwnFolder(const std::string& path, UserText& cause) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
       // A link is never followed: it goes, and a real folder takes its place.
       if (::unlink(path.c_str()) != 0) {
-        cause = std::strerror(errno);
+        cause = SystemCause(errno);
         return {};
       }
       if (::mkdir(path.c_str(), 0755) != 0) {
-        cause = std::strerror(errno);
+        cause = SystemCause(errno);
         return {};
       }
     } else if (!S_ISDIR(st.st_mode)) {
-      cause = "it is in the way: it is not a folder";
+      cause = UserText("CauseInTheWay", "it is in the way: it is not a folder");
       return {};
     }
   } else if (errno == ENOENT) {
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-      cause = std::strerror(errno);
+      cause = SystemCause(errno);
       return {};
     }
   } else {
-    cause = std::strerror(errno);
+    cause = SystemCause(errno);
     return {};
   }
   // O_NOFOLLOW: a link put in its place since is refused rather than entered.
   FileHandle folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) {
-    cause = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    cause = errno == ELOOP ? UserText("CauseSymbolicLink", "it is a symbolic link")
+                           : SystemCause(errno);
     return {};
   }
   return folder;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/UserText.h"
+
 namespace geolark {
 
 // A file descriptor closed with the object.
@@ -35,7 +37,7 @@ class FileHandle {
 // file, without blocking on a FIFO or device. On failure the handle is empty, `cause` tells why
 // ("it is not a regular file", or the system's text) and errno keeps the system's error (ENOENT
 // for a missing file).
-FileHandle OpenRegularFile(const std::string& path, std::string& cause);
+FileHandle OpenRegularFile(const std::string& path, UserText& cause);
 
 // Whether `name` can name a file inside a folder: not empty, not "." or "..", without a folder
 // separator ("/" or "\") and without a NUL byte.
@@ -60,7 +62,7 @@ bool WriteBytesInto(int folderFd, const std::string& name, std::string_view byte
 // removed (the link only; what it points to stays untouched) and a real folder made in its stead;
 // a missing folder is made. Empty handle, with `cause`, when the place holds anything else or the
 // folder cannot be made or opened.
-FileHandle OpenOwnFolder(const std::string& path, std::string& cause);
+FileHandle OpenOwnFolder(const std::string& path, UserText& cause);
 
 // Removes the regular files directly inside the folder `folderFd`; links, folders and other kinds
 // stay, and so do names starting with "." when `keepHidden` is set.

@@ -21,12 +21,10 @@ class TTcxReader final : public ITrackReader {
   void Read(ByteSource& source, TrackBuilder& out) const override;
 };
 
-double ReadNumber(XmlReader& x, std::string& text, std::string_view what) {
+double ReadNumber(XmlReader& x, std::string& text, const UserText& what) {
   x.ReadText(text);
   double v = 0;
-  if (!ParseTrackNumber(text, v)) {
-    x.Fail("has the " + std::string(what) + " " + Quoted(text) + ", which is not a number");
-  }
+  if (!ParseTrackNumber(text, v)) x.Fail(NotANumber(what, text));
   return v;
 }
 
@@ -54,39 +52,43 @@ void ReadTrackpoint(XmlReader& x, std::string& text, TrackBuilder& out) {
         if (!ParseXmlDateTime(text, p.time)) x.Fail(TimeProblem(text));
         timed = true;
       } else if (name == "AltitudeMeters") {
-        p.altitude = ReadNumber(x, text, "altitude");
-        if (const std::string problem = AltitudeProblem(p.altitude); !problem.empty())
-          x.Fail(problem);
+        p.altitude = ReadNumber(x, text, UserText("WordAltitude", "altitude"));
+        if (const UserText problem = AltitudeProblem(p.altitude); !problem.Empty()) x.Fail(problem);
       } else if (name == "Position") {
         positionAt = x.Offset();
       } else if (name == "Extensions") {
         inExtensions = true;
       }
     } else if (d == depth + 2 && name == "LatitudeDegrees") {
-      p.latitude = ReadNumber(x, text, "latitude");
+      p.latitude = ReadNumber(x, text, UserText("WordLatitude", "latitude"));
       hasLatitude = true;
     } else if (d == depth + 2 && name == "LongitudeDegrees") {
-      p.longitude = ReadNumber(x, text, "longitude");
+      p.longitude = ReadNumber(x, text, UserText("WordLongitude", "longitude"));
       hasLongitude = true;
     } else if (inExtensions && name == "Speed") {
-      const double v = ReadNumber(x, text, "speed");
-      if (v < 0) x.Fail("has the speed " + Quoted(text) + ", which is not a speed");
+      const double v = ReadNumber(x, text, UserText("WordSpeed", "speed"));
+      if (v < 0) x.Fail(NotASpeed(text));
       p.speed = RoundHalfEven(v * 3.6 * 1e5) / 1e5;
     }
   }
   if (hasLatitude != hasLongitude) {
-    x.Fail("ends a position begun at line " + std::to_string(x.LineOfOffset(positionAt)) +
-           " that has " + (hasLatitude ? "no longitude" : "no latitude"));
+    const std::string line = std::to_string(x.LineOfOffset(positionAt));
+    x.Fail(hasLatitude ? UserText("ProblemPositionNoLongitude",
+                                  "ends a position begun at line %1 that has no longitude", {line})
+                       : UserText("ProblemPositionNoLatitude",
+                                  "ends a position begun at line %1 that has no latitude", {line}));
   }
   if (hasLatitude) {
-    if (const std::string problem = PositionProblem(p.latitude, p.longitude); !problem.empty()) {
+    if (const UserText problem = PositionProblem(p.latitude, p.longitude); !problem.Empty()) {
       x.Fail(problem);
     }
   }
   if (!timed) {
-    out.SkipAt([&] { return x.LineOfOffset(at); }, "a trackpoint without a time");
+    out.SkipAt([&] { return x.LineOfOffset(at); },
+               UserText("SkipTrackpointNoTime", "a trackpoint without a time"));
   } else if (!hasLatitude) {
-    out.SkipAt([&] { return x.LineOfOffset(at); }, "a trackpoint without a position");
+    out.SkipAt([&] { return x.LineOfOffset(at); },
+               UserText("SkipTrackpointNoPosition", "a trackpoint without a position"));
   } else {
     out.AddTrackPoint(p);
   }
@@ -100,7 +102,7 @@ void TTcxReader::Read(ByteSource& source, TrackBuilder& out) const {
     const std::string_view name = x.LocalName();
     if (x.Depth() == 1) {
       if (name != "TrainingCenterDatabase") {
-        x.Fail("has the root <" + std::string(name) + ">, not <TrainingCenterDatabase>");
+        x.Fail(WrongRoot(name, "TrainingCenterDatabase"));
       }
     } else if (name == "Activity" || name == "Course") {
       out.NewJourney();

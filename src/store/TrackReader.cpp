@@ -44,14 +44,17 @@ bool Digits(std::string_view s, std::size_t& i, std::size_t count, int& value) {
 
 }  // namespace
 
-std::string TLoadReport::SkippedText() const {
+UserText TLoadReport::Skipped() const {
   if (skipped == 0) return {};
-  std::string text = std::to_string(skipped) + (skipped == 1 ? " point was" : " points were");
-  text += " skipped";
-  if (!firstSkip.empty())
-    text += " (" + std::string(skipped == 1 ? "" : "first: ") + firstSkip + ")";
-  text += ".";
-  return text;
+  if (skipped == 1) {
+    return firstSkip.Empty()
+               ? UserText("MessageSkippedPoint", "1 point was skipped.")
+               : UserText("MessageSkippedPointCause", "1 point was skipped (%1).", {firstSkip});
+  }
+  const std::string count = std::to_string(skipped);
+  return firstSkip.Empty() ? UserText("MessageSkippedPoints", "%1 points were skipped.", {count})
+                           : UserText("MessageSkippedPointsCause",
+                                      "%1 points were skipped (first: %2).", {count, firstSkip});
 }
 
 bool ParseTrackNumber(std::string_view text, double& value) {
@@ -139,28 +142,46 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::string PositionProblem(double latitude, double longitude) {
+UserText PositionProblem(double latitude, double longitude) {
   if (!(latitude >= -90 && latitude <= 90)) {
-    return "has the latitude " + FloatToText(latitude) + ", out of the range -90 to 90";
+    return UserText("ProblemLatitude", "has the latitude %1, out of the range -90 to 90",
+                    {FloatToText(latitude)});
   }
   if (!(longitude >= -180 && longitude <= 180)) {
-    return "has the longitude " + FloatToText(longitude) + ", out of the range -180 to 180";
+    return UserText("ProblemLongitude", "has the longitude %1, out of the range -180 to 180",
+                    {FloatToText(longitude)});
   }
   return {};
 }
 
-std::string AltitudeProblem(double metres) {
+UserText AltitudeProblem(double metres) {
   if (std::fabs(metres) > 1e6)
-    return "has the altitude " + FloatToText(metres) + " m, out of range";
+    return UserText("ProblemAltitude", "has the altitude %1 m, out of range",
+                    {FloatToText(metres)});
   return {};
 }
 
-std::string TimeProblem(std::string_view text) {
-  return "has the time " + Quoted(text) + ", which does not read as a date and time";
+UserText TimeProblem(std::string_view text) {
+  return UserText("ProblemTime", "has the time %1, which does not read as a date and time",
+                  {Quoted(text)});
 }
 
-void TrackBuilder::Skip(std::size_t line, std::string_view cause) {
-  if (skipped_++ == 0) firstSkip_ = "line " + std::to_string(line) + ": " + std::string(cause);
+UserText NotANumber(const UserText& what, std::string_view text) {
+  return UserText("ProblemNotNumber", "has the %1 %2, which is not a number", {what, Quoted(text)});
+}
+
+UserText NotASpeed(std::string_view text) {
+  return UserText("ProblemNotSpeed", "has the speed %1, which is not a speed", {Quoted(text)});
+}
+
+UserText WrongRoot(std::string_view name, std::string_view expected) {
+  return UserText("ProblemWrongRoot", "has the root <%1>, not <%2>",
+                  {std::string(name), std::string(expected)});
+}
+
+void TrackBuilder::Skip(std::size_t line, const UserText& cause) {
+  if (skipped_++ == 0)
+    firstSkip_ = UserText("SkipAtLine", "line %1: %2", {std::to_string(line), cause});
 }
 
 void TrackBuilder::Add(const TrackPoint& p, std::int32_t mode) {
@@ -294,15 +315,20 @@ namespace {
 // Checks what a file's first bytes say before any reader runs.
 const ITrackReader* ChooseReader(std::string_view head, const std::string& fileName) {
   if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") {
-    throw GeolarkError("Cannot load \"" + fileName +
-                       "\": it is written in UTF-16; save it as UTF-8 to open it.");
+    throw GeolarkError(
+        "ErrorCannotLoad", "Cannot load \"%1\": %2.",
+        {fileName,
+         UserText("ProblemUtf16", "it is written in UTF-16; save it as UTF-8 to open it")});
   }
   const ITrackReader* reader = ReaderFor(head);
   if (!reader) {
     const std::string_view root = XmlRootName(head);
     if (!root.empty()) {
-      throw GeolarkError("Cannot load \"" + fileName + "\": it is an XML document of the kind <" +
-                         std::string(root) + ">, not a GPX, KML or TCX track.");
+      throw GeolarkError("ErrorCannotLoad", "Cannot load \"%1\": %2.",
+                         {fileName, UserText("ProblemOtherXml",
+                                             "it is an XML document of the kind <%1>, not a GPX, "
+                                             "KML or TCX track",
+                                             {std::string(root)})});
     }
   }
   return reader;
@@ -316,9 +342,13 @@ LogData ReadTrack(const ITrackReader& reader, ByteSource& source, int timeZoneHo
   report.format = std::string(reader.Name());
   LogData data = builder.Finish(report);
   if (data.records.empty()) {
-    std::string text = "Cannot load \"" + source.FileName() + "\": it holds no point with a time";
-    text += report.skipped > 0 ? ". " + report.SkippedText() : ".";
-    throw GeolarkError(text);
+    if (report.skipped == 0) {
+      throw GeolarkError("ErrorNoTimedPoint", "Cannot load \"%1\": it holds no point with a time.",
+                         {source.FileName()});
+    }
+    throw GeolarkError("ErrorNoTimedPointSkipped",
+                       "Cannot load \"%1\": it holds no point with a time. %2",
+                       {source.FileName(), report.Skipped()});
   }
   return data;
 }
@@ -337,12 +367,12 @@ LogData ParseLogText(std::string_view text, const std::string& fileName, int tim
 }
 
 LogData ReadLogFile(const std::string& fileName, int timeZoneHours, TLoadReport& report) {
-  std::string cause;
+  UserText cause;
   FileHandle file = OpenRegularFile(fileName, cause);
   if (!file) {
     report = TLoadReport{};
     if (errno == ENOENT) return LogData{};
-    throw GeolarkError("Cannot load \"" + fileName + "\": " + cause + ".");
+    throw GeolarkError("ErrorCannotLoad", "Cannot load \"%1\": %2.", {fileName, cause});
   }
   std::string head(kHeadSize, '\0');
   ssize_t got = 0;
@@ -350,8 +380,8 @@ LogData ReadLogFile(const std::string& fileName, int timeZoneHours, TLoadReport&
     got = ::pread(file.get(), head.data(), head.size(), 0);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    throw GeolarkError("Cannot read \"" + fileName + "\" to its end: " + std::strerror(errno) +
-                       ".");
+    throw GeolarkError("ErrorCannotReadToEnd", "Cannot read \"%1\" to its end: %2.",
+                       {fileName, SystemCause(errno)});
   }
   head.resize(static_cast<std::size_t>(got));
   const ITrackReader* reader = ChooseReader(head, fileName);
@@ -364,8 +394,9 @@ LogData ReadLogFile(const std::string& fileName, int timeZoneHours, TLoadReport&
     ByteSource source(std::move(file), fileName);
     return ReadTrack(*reader, source, timeZoneHours, report);
   } catch (const std::bad_alloc&) {
-    throw GeolarkError("Cannot load \"" + fileName +
-                       "\": there is not enough memory for a log of this size.");
+    throw GeolarkError("ErrorLogTooLarge",
+                       "Cannot load \"%1\": there is not enough memory for a log of this size.",
+                       {fileName});
   }
 }
 

@@ -29,9 +29,10 @@ struct TrackPoint {
 struct TLoadReport {
   std::string format = "nav";
   std::size_t skipped = 0;
-  std::string firstSkip;  // the cause and line of the first point left out
-  // "N points skipped (first: CAUSE)"; empty when none were.
-  std::string SkippedText() const;
+  UserText firstSkip;  // the cause and line of the first point left out
+  // "N points were skipped (first: CAUSE)."; empty when none were.
+  UserText Skipped() const;
+  std::string SkippedText() const { return Skipped().English(); }
 };
 
 // Turns the points of a track file into log records by one rule for every format: time shifted
@@ -48,9 +49,9 @@ class TrackBuilder {
   void AddWaypoint(const TrackPoint& p) { Add(p, -1); }
   // A point the file holds but that makes no record; counted and shown after the load. Only
   // the first one's line is told, so `line` is asked for that one only.
-  void Skip(std::size_t line, std::string_view cause);
+  void Skip(std::size_t line, const UserText& cause);
   template <typename LineOf>
-  void SkipAt(LineOf line, std::string_view cause) {
+  void SkipAt(LineOf line, const UserText& cause) {
     if (skipped_ == 0) {
       Skip(line(), cause);
     } else {
@@ -76,7 +77,7 @@ class TrackBuilder {
   DateTime lastTime_ = kNullDateTime;
   std::size_t trackPoints_ = 0;
   std::size_t skipped_ = 0;
-  std::string firstSkip_;
+  UserText firstSkip_;
 };
 
 // A reader of one track format.
@@ -111,11 +112,17 @@ bool ParseXmlDateTime(std::string_view text, DateTime& utc, bool dateOnly = fals
 bool ParseTrackNumber(std::string_view text, double& value);
 
 // Empty when the signed degrees are a position on Earth, else what is wrong with them.
-std::string PositionProblem(double latitude, double longitude);
+UserText PositionProblem(double latitude, double longitude);
 // Empty when an altitude in metres is plausible (within 1,000 km of sea level), else the problem.
-std::string AltitudeProblem(double metres);
+UserText AltitudeProblem(double metres);
 // "the time "TEXT" does not read as a date and time"
-std::string TimeProblem(std::string_view text);
+UserText TimeProblem(std::string_view text);
+// "has the WHAT "TEXT", which is not a number"
+UserText NotANumber(const UserText& what, std::string_view text);
+// "has the speed "TEXT", which is not a speed"
+UserText NotASpeed(std::string_view text);
+// "has the root <NAME>, not <EXPECTED>"
+UserText WrongRoot(std::string_view name, std::string_view expected);
 // A decimal number for a message: at most 40 characters of it.
 std::string Quoted(std::string_view text);
 

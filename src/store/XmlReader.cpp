@@ -8,6 +8,28 @@ namespace geolark {
 
 namespace {
 
+// Texts of the load errors that more than one place gives.
+UserText TagUnended() {
+  return UserText("ProblemTagUnended", "begins a tag that does not end: the document is truncated");
+}
+UserText ValueTooLong() {
+  return UserText("ProblemValueTooLong", "holds a value that is too long");
+}
+UserText ReferenceNotRead(const std::string& reference) {
+  return UserText("ProblemReferenceNotRead",
+                  "holds the reference %1, which is not read (entities are never expanded)",
+                  {reference});
+}
+UserText Comment() {
+  return UserText("XmlComment", "a comment");
+}
+UserText CdataSection() {
+  return UserText("XmlCdataSection", "a CDATA section");
+}
+UserText ProcessingInstruction() {
+  return UserText("XmlProcessingInstruction", "a processing instruction");
+}
+
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -105,7 +127,7 @@ std::size_t XmlReader::FindFrom(std::size_t from, std::string_view pattern) cons
   return std::string_view(src_.Data(), src_.Size()).find(pattern, from);
 }
 
-void XmlReader::SkipPast(std::string_view pattern, std::string_view inside) {
+void XmlReader::SkipPast(std::string_view pattern, const UserText& inside) {
   // pos_ and tagStart_ are at the construct's '<'. A long construct is not kept: only its last
   // bytes, which may begin the pattern, stay in the window.
   std::size_t from = pos_ + 2;
@@ -121,8 +143,9 @@ void XmlReader::SkipPast(std::string_view pattern, std::string_view inside) {
     pos_ = tagStart_ = tagEnd_ = attrStart_ = keep;
     src_.Mark(keep);
     if (!More()) {
-      src_.FailLine(src_.LineOfOffset(start), "begins " + std::string(inside) +
-                                                  " that does not end: the document is truncated");
+      src_.FailLine(src_.LineOfOffset(start),
+                    UserText("ProblemBeginsUnended",
+                             "begins %1 that does not end: the document is truncated", {inside}));
     }
     from = pos_;
   }
@@ -137,7 +160,9 @@ void XmlReader::SkipDoctype() {
     if (i >= src_.Size()) {
       const std::size_t offset = i - tagStart_;
       if (!More())
-        src_.Fail(tagStart_, "begins a document type that does not end: the document is truncated");
+        src_.Fail(tagStart_, UserText("ProblemBeginsUnended",
+                                      "begins %1 that does not end: the document is truncated",
+                                      {UserText("XmlDocumentType", "a document type")}));
       i = tagStart_ + offset;
       continue;
     }
@@ -164,11 +189,14 @@ std::size_t XmlReader::ScanTagEnd(std::size_t from) {
         i = static_cast<std::size_t>(static_cast<const char*>(q) - d) + 1;
         continue;
       }
-      if (c == '<') src_.Fail(tagStart_, "has a tag that is not closed with '>'");
+      if (c == '<') {
+        src_.Fail(tagStart_,
+                  UserText("ProblemTagNotClosed", "has a tag that is not closed with '>'"));
+      }
       ++i;
     }
     const std::size_t offset = i - tagStart_;
-    if (!More()) src_.Fail(tagStart_, "begins a tag that does not end: the document is truncated");
+    if (!More()) src_.Fail(tagStart_, TagUnended());
     i = tagStart_ + offset;
   }
 }
@@ -180,10 +208,11 @@ XmlReader::Event XmlReader::EndTag() {
   while (b > tagStart_ + 2 && IsSpace(t[b - 1])) --b;
   const std::string_view name(t + tagStart_ + 2, b - tagStart_ - 2);
   if (depth_ == 0)
-    src_.Fail(tagStart_, "has the end tag </" + std::string(name) + "> without a start");
+    src_.Fail(tagStart_, UserText("ProblemEndTagWithoutStart",
+                                  "has the end tag </%1> without a start", {std::string(name)}));
   if (name != open_[depth_ - 1]) {
-    src_.Fail(tagStart_,
-              "has </" + std::string(name) + "> where </" + open_[depth_ - 1] + "> was expected");
+    src_.Fail(tagStart_, UserText("ProblemWrongEndTag", "has </%1> where </%2> was expected",
+                                  {std::string(name), open_[depth_ - 1]}));
   }
   name_ = open_[depth_ - 1];
   eventDepth_ = depth_;
@@ -198,8 +227,10 @@ XmlReader::Event XmlReader::StartTag() {
   const std::size_t a = tagStart_ + 1;
   std::size_t b = a;
   while (b < tagEnd_ && !IsSpace(t[b]) && t[b] != '/') ++b;
-  if (b == a) src_.Fail(tagStart_, "has a '<' that begins no tag");
-  if (depth_ == 0 && sawRoot_) src_.Fail(tagStart_, "has a second root element");
+  if (b == a)
+    src_.Fail(tagStart_, UserText("ProblemLessThanNoTag", "has a '<' that begins no tag"));
+  if (depth_ == 0 && sawRoot_)
+    src_.Fail(tagStart_, UserText("ProblemSecondRoot", "has a second root element"));
   attrStart_ = b;
   if (open_.size() <= depth_) open_.emplace_back();
   open_[depth_].assign(t + a, b - a);
@@ -231,9 +262,10 @@ XmlReader::Event XmlReader::Next() {
       if (More()) continue;
       if (depth_ > 0) {
         src_.Fail(src_.Size(),
-                  "the document ends inside <" + open_[depth_ - 1] + ">: it is truncated");
+                  UserText("ProblemEndsInside", "the document ends inside <%1>: it is truncated",
+                           {open_[depth_ - 1]}));
       }
-      if (!sawRoot_) src_.FailFile("it holds no XML element");
+      if (!sawRoot_) src_.FailFile(UserText("ProblemNoXmlElement", "it holds no XML element"));
       return kEof;
     }
     pos_ = tagStart_ = tagEnd_ = attrStart_ =
@@ -241,15 +273,14 @@ XmlReader::Event XmlReader::Next() {
     src_.Mark(pos_);
     Ensure(9);
     const std::string_view head(src_.Data() + pos_, std::min<std::size_t>(9, src_.Size() - pos_));
-    if (head.size() < 2)
-      src_.Fail(pos_, "begins a tag that does not end: the document is truncated");
+    if (head.size() < 2) src_.Fail(pos_, TagUnended());
     if (head[1] == '?') {
-      SkipPast("?>", "a processing instruction");
+      SkipPast("?>", ProcessingInstruction());
     } else if (head[1] == '!') {
       if (head.substr(0, 4) == "<!--") {
-        SkipPast("-->", "a comment");
+        SkipPast("-->", Comment());
       } else if (head.substr(0, 9) == "<![CDATA[") {
-        SkipPast("]]>", "a CDATA section");
+        SkipPast("]]>", CdataSection());
       } else {
         SkipDoctype();
       }
@@ -275,7 +306,8 @@ bool XmlReader::RawAttribute(std::string_view localName, std::string_view& raw) 
     ++i;
     while (i < end && IsSpace(t[i])) ++i;
     if (i >= end || (t[i] != '"' && t[i] != '\''))
-      src_.Fail(tagStart_, "has an attribute value without quotes");
+      src_.Fail(tagStart_,
+                UserText("ProblemAttributeUnquoted", "has an attribute value without quotes"));
     const char quote = t[i];
     const std::size_t valueStart = ++i;
     while (i < end && t[i] != quote) ++i;
@@ -296,7 +328,7 @@ bool XmlReader::Attribute(std::string_view localName, std::string& value) {
   value.clear();
   std::string bad;
   if (!DecodeXmlText(raw, value, bad)) {
-    Fail("holds the reference " + bad + ", which is not read (entities are never expanded)");
+    Fail(ReferenceNotRead(bad));
   }
   return true;
 }
@@ -327,30 +359,32 @@ void XmlReader::ReadText(std::string& out, std::size_t maxSize) {
         take = pos_ + amp;
       }
       raw_.append(d + pos_, take - pos_);
-      if (raw_.size() > maxSize) src_.FailLine(line(), "holds a value that is too long");
+      if (raw_.size() > maxSize) src_.FailLine(line(), ValueTooLong());
       pos_ = take;
       src_.Mark(pos_);
       if (!More()) {
-        src_.FailLine(line(), "begins <" + open_[element - 1] +
-                                  ">, which does not end: the document is truncated");
+        src_.FailLine(line(), UserText("ProblemElementUnended",
+                                       "begins <%1>, which does not end: the document is truncated",
+                                       {open_[element - 1]}));
       }
       continue;
     }
     const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - d);
     raw_.append(d + pos_, at - pos_);
-    if (raw_.size() > maxSize) src_.FailLine(line(), "holds a value that is too long");
+    if (raw_.size() > maxSize) src_.FailLine(line(), ValueTooLong());
     pos_ = tagStart_ = tagEnd_ = attrStart_ = at;
     src_.Mark(pos_);
     Ensure(9);
     const std::string_view head(src_.Data() + pos_, std::min<std::size_t>(9, src_.Size() - pos_));
     if (head.substr(0, 4) == "<!--") {
-      SkipPast("-->", "a comment");
+      SkipPast("-->", Comment());
     } else if (head.substr(0, 9) == "<![CDATA[") {
       std::size_t end = FindFrom(pos_ + 9, "]]>");
       while (end == std::string_view::npos) {
         if (!More())
-          src_.Fail(tagStart_,
-                    "begins a CDATA section that does not end: the document is truncated");
+          src_.Fail(tagStart_, UserText("ProblemBeginsUnended",
+                                        "begins %1 that does not end: the document is truncated",
+                                        {CdataSection()}));
         end = FindFrom(pos_ + 9, "]]>");
       }
       // CDATA is literal: its '&' must survive the decoding of the whole value.
@@ -361,22 +395,22 @@ void XmlReader::ReadText(std::string& out, std::size_t maxSize) {
           raw_.push_back(c);
         }
       }
-      if (raw_.size() > maxSize) src_.FailLine(line(), "holds a value that is too long");
+      if (raw_.size() > maxSize) src_.FailLine(line(), ValueTooLong());
       pos_ = end + 3;
     } else if (head.size() >= 2 && head[1] == '?') {
-      SkipPast("?>", "a processing instruction");
+      SkipPast("?>", ProcessingInstruction());
     } else if (head.size() >= 2 && head[1] == '/') {
       EndTag();
       break;
     } else {
       StartTag();
-      Fail("has the element <" + std::string(name_) + "> where a value was expected");
+      Fail(UserText("ProblemElementNotValue", "has the element <%1> where a value was expected",
+                    {std::string(name_)}));
     }
   }
   std::string bad;
   if (!DecodeXmlText(raw_, out, bad)) {
-    src_.FailLine(
-        line(), "holds the reference " + bad + ", which is not read (entities are never expanded)");
+    src_.FailLine(line(), ReferenceNotRead(bad));
   }
 }
 

@@ -47,7 +47,7 @@ class XmlReader {
   std::uint64_t Offset() const { return src_.Offset(tagStart_); }
   std::size_t LineOfOffset(std::uint64_t offset) { return src_.LineOfOffset(offset); }
   // Throws GeolarkError "Cannot load "FILE": line N: <what>." at the current tag.
-  [[noreturn]] void Fail(std::string_view what) { src_.Fail(tagStart_, what); }
+  [[noreturn]] void Fail(const UserText& what) { src_.Fail(tagStart_, what); }
 
   const std::string& FileName() const { return src_.FileName(); }
 
@@ -55,7 +55,7 @@ class XmlReader {
   bool More();
   bool Ensure(std::size_t count);
   std::size_t FindFrom(std::size_t from, std::string_view pattern) const;
-  void SkipPast(std::string_view pattern, std::string_view inside);
+  void SkipPast(std::string_view pattern, const UserText& inside);
   void SkipDoctype();
   std::size_t ScanTagEnd(std::size_t from);
   Event EndTag();

@@ -25,15 +25,9 @@ Outcome OutcomeOf(const TPhotoReportEntry& e) {
 QString PhotoReportText(const TPhotoReportEntry& e) {
   if (!e.notMapped.isEmpty()) return e.notMapped;
   const TPhotoPlacement& p = e.placement;
-  if (!e.byHand) return QString::fromStdString(PlacementText(p));
-  QString text = QStringLiteral("placed by hand on record ") +
-                 QString::fromStdString(FormatNavDateTime(p.recordTime));
-  if (p.tagged) return text + QStringLiteral(", GPS tags written");
-  text += QStringLiteral(", GPS tags not written");
-  if (!p.refusal.empty()) {
-    text += QStringLiteral(" (photo left untouched: ") + QString::fromStdString(p.refusal) + ')';
-  }
-  return text;
+  if (!e.byHand) return UiText(PlacementMessage(p));
+  return UiText(UserText("PhotoPlacedByHand", "placed by hand on record %1, %2",
+                         {FormatNavDateTime(p.recordTime), PlacementTags(p)}));
 }
 
 QString PhotoReportSummary(const std::vector<TPhotoReportEntry>& entries) {

@@ -13,6 +13,7 @@
 #include "store/AtomicFile.h"
 #include "store/NavFile.h"
 #include "store/SafeFile.h"
+#include "ui/Translations.h"
 
 namespace geolark {
 
@@ -35,12 +36,12 @@ void TQtSettingsStorage::Open(const QString& fileName) {
   problem_.clear();
   work_ = std::make_unique<QTemporaryDir>();
   const QString copy = work_->filePath(QStringLiteral("settings.ini"));
-  std::string cause;
+  UserText cause;
   const std::string local = QFile::encodeName(fileName).toStdString();
   FileHandle in = OpenRegularFile(local, cause);
   if (!in && errno != ENOENT) {
     unreadable_ = true;
-    problem_ = QString::fromStdString(cause);
+    problem_ = UiText(cause);
     struct stat st {};
     keepUnwritten_ = ::lstat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   } else if (in) {

@@ -158,11 +158,15 @@ QString UiText(const char* key, const char* english) {
   return QString::fromStdString(*value).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
 }
 
+QString UiText(const UserText& text) {
+  return QString::fromStdString(text.Text(
+      [](const char* key, const char* english) { return UiText(key, english).toStdString(); }));
+}
+
 QString ErrorText(const std::exception& error) {
-  const auto* keyed = dynamic_cast<const GeolarkError*>(&error);
-  if (!keyed || !keyed->Key()) return QString::fromStdString(error.what());
-  const QString text = UiText(keyed->Key(), keyed->English());
-  return QString::fromStdString(FillArguments(text.toStdString(), keyed->Args()));
+  const auto* ours = dynamic_cast<const GeolarkError*>(&error);
+  if (!ours) return QString::fromStdString(error.what());
+  return UiText(ours->Message());
 }
 
 void SetUiTexts(const TLanguageFile& file) {

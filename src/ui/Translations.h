@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/LanguageFile.h"
+#include "store/UserText.h"
 
 class QLocale;
 class QWidget;
@@ -47,6 +48,8 @@ void ApplyDialogHints(QWidget* owner, const TLanguageFile& file);
 // a value is a line break. Keys the language file's design defines (MessageForCompleted, ...)
 // keep their own rules in TMessageTexts.
 QString UiText(const char* key, const char* english);
+// A text of the core (a message with its causes, a photo's report line) in the user's language.
+QString UiText(const UserText& text);
 // The message of a failure in the user's language: a GeolarkError with a key by its key, any
 // other by its own text.
 QString ErrorText(const std::exception& error);

@@ -46,21 +46,6 @@
 
 namespace geolark {
 
-QString SkippedPointsText(const TLoadReport& report) {
-  if (report.skipped == 0) return {};
-  const QString count = QString::number(report.skipped);
-  const QString cause = QString::fromStdString(report.firstSkip);
-  if (report.skipped == 1) {
-    return cause.isEmpty()
-               ? UiText("MessageSkippedPoint", "1 point was skipped.")
-               : UiText("MessageSkippedPointCause", "1 point was skipped (%1).").arg(cause);
-  }
-  return cause.isEmpty()
-             ? UiText("MessageSkippedPoints", "%1 points were skipped.").arg(count)
-             : UiText("MessageSkippedPointsCause", "%1 points were skipped (first: %2).")
-                   .arg(count, cause);
-}
-
 QString VersionText() {
   return QStringLiteral(GEOLARK_VERSION);
 }
@@ -505,7 +490,7 @@ bool TFrmMain::OpenLog(const QString& fileName, bool completionMessage) {
     QString text = QString::fromStdString(messages_.MessageForCompleted);
     // Points of a track file that made no record are told with the completion.
     if (dm_->LoadReport.skipped > 0) {
-      text += QStringLiteral("\n\n") + SkippedPointsText(dm_->LoadReport);
+      text += QStringLiteral("\n\n") + UiText(dm_->LoadReport.Skipped());
     }
     dialogs_.ShowMessage(this, QString::fromStdString(messages_.MessageForOperation), text);
   }

@@ -194,8 +194,5 @@ class TFrmMain final : public QMainWindow {
 
 // The version text of the caption, from the build.
 QString VersionText();
-// The points a track load left out, in the user's language ("3 points were skipped (first: ...)");
-// empty when none were.
-QString SkippedPointsText(const TLoadReport& report);
 
 }  // namespace geolark

@@ -59,11 +59,11 @@ TEST_F(SafeFile, OnlyRegularFilesAreOpened) {
       {(dir_ / "missing").string(), false, "No such file or directory"},
   };
   for (const auto& c : cases) {
-    std::string cause;
+    UserText cause;
     const FileHandle f = OpenRegularFile(c.path, cause);
     EXPECT_EQ(static_cast<bool>(f), c.opens) << c.path;
     if (!c.opens) {
-      EXPECT_EQ(cause, c.cause) << c.path;
+      EXPECT_EQ(cause.English(), c.cause) << c.path;
     }
   }
 }
@@ -82,9 +82,9 @@ TEST_F(SafeFile, BareFileNames) {
 TEST_F(SafeFile, OwnFolderReplacesALinkAndLeavesItsTarget) {
   const fs::path own = dir_ / "TempPhoto";
   fs::create_directory_symlink(dir_ / "other", own);
-  std::string cause;
+  UserText cause;
   const FileHandle folder = OpenOwnFolder(own.string(), cause);
-  ASSERT_TRUE(folder) << cause;
+  ASSERT_TRUE(folder) << cause.English();
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(own)));
   RemoveRegularFilesIn(folder.get(), true);
   EXPECT_EQ(Read(dir_ / "other/id_rsa"), "KEY");
@@ -93,7 +93,7 @@ TEST_F(SafeFile, OwnFolderReplacesALinkAndLeavesItsTarget) {
   // A file in the folder's place is not ours to remove.
   Write(dir_ / "inTheWay", "data");
   EXPECT_FALSE(OpenOwnFolder((dir_ / "inTheWay").string(), cause));
-  EXPECT_EQ(cause, "it is in the way: it is not a folder");
+  EXPECT_EQ(cause.English(), "it is in the way: it is not a folder");
   EXPECT_EQ(Read(dir_ / "inTheWay"), "data");
 }
 
@@ -105,7 +105,7 @@ TEST_F(SafeFile, EmptyingRemovesOnlyRegularFilesDirectlyInside) {
   fs::create_directory(own / "sub");
   Write(own / "sub/deep.jpg", "d");
   fs::create_symlink(dir_ / "other/id_rsa", own / "2.jpg");
-  std::string cause;
+  UserText cause;
   const FileHandle folder = OpenOwnFolder(own.string(), cause);
   bool others = false;
   EXPECT_EQ(RegularFilesIn(folder.get(), &others), (std::vector<std::string>{".hidden", "1.jpg"}));
@@ -120,7 +120,7 @@ TEST_F(SafeFile, EmptyingRemovesOnlyRegularFilesDirectlyInside) {
 
 TEST_F(SafeFile, CopiesTakeOnlyJpegFilesAndNeverWriteThroughALink) {
   const fs::path own = dir_ / "own";
-  std::string cause;
+  UserText cause;
   const FileHandle folder = OpenOwnFolder(own.string(), cause);
   ASSERT_TRUE(folder);
   Write(dir_ / "photo.jpg", "\xFF\xD8\xFF\xE0 jpeg");

@@ -165,14 +165,14 @@ TEST(TrackReader, GpxWithPrefixesZonesAndGpx10Speeds) {
   EXPECT_EQ(Fields(phone.records[1]), "2021/03/28 01:00:01,0.1247,W,51.5008,N,12,,1,0");
   EXPECT_EQ(Fields(phone.records[2]), "2021/03/28 01:00:05,0.1249,W,51.501,N,,,1,0");
   EXPECT_EQ(report.skipped, 1u);
-  EXPECT_EQ(report.firstSkip, "line 9: a track point without a time");
+  EXPECT_EQ(report.firstSkip.English(), "line 9: a track point without a time");
 
   // GPX 1.0 speeds are metres per second; the route's point has no time.
   const LogData legacy = Load("legacy.gpx", report);
   ASSERT_EQ(legacy.records.size(), 2u);
   EXPECT_EQ(legacy.records[0].speed, 36);
   EXPECT_EQ(legacy.records[1].speed, 37.8);
-  EXPECT_EQ(report.firstSkip, "line 4: a route point without a time");
+  EXPECT_EQ(report.firstSkip.English(), "line 4: a route point without a time");
 
   // Points straight in a track, without a segment, are read too.
   const LogData bare = Parse(kGpxHead +
@@ -194,7 +194,7 @@ TEST(TrackReader, KmlTracksAndTimedPlacemarks) {
   // Beside tracks, a timed placemark is a point of interest.
   EXPECT_EQ(Nav(d.records[3]), "2012/08/04 07:30:00,13.404954,E,52.520008,N,34,,-1,0");
   EXPECT_EQ(report.skipped, 1u);
-  EXPECT_EQ(report.firstSkip, "line 11: a placemark without a time");
+  EXPECT_EQ(report.firstSkip.English(), "line 11: a placemark without a time");
 
   // Timed placemarks alone (the program's KMZ document has this form) are the track.
   const LogData points = Load("points.kml", report);
@@ -218,7 +218,7 @@ TEST(TrackReader, NmeaSentencesMerged) {
   EXPECT_EQ(Nav(d.records[2]), "1999/04/01 00:00:02,70.6,W,33.8,S,-12,2.778,1,0");
   // The invalid fix and the two sentences whose checksum fails are counted.
   EXPECT_EQ(report.skipped, 3u);
-  EXPECT_EQ(report.firstSkip, "line 8: an invalid fix");
+  EXPECT_EQ(report.firstSkip.English(), "line 8: an invalid fix");
 }
 
 TEST(TrackReader, NmeaWithCarriageReturnsAlone) {
@@ -247,7 +247,7 @@ TEST(TrackReader, TcxActivity) {
   EXPECT_EQ(Fields(d.records[1]), "2019/10/05 06:30:10,73.968,W,40.7853,N,31,,1,0");
   EXPECT_EQ(Fields(d.records[2]), "2019/10/05 06:31:00,73.9678,W,40.7855,N,,,1,0");
   EXPECT_EQ(report.skipped, 1u);
-  EXPECT_EQ(report.firstSkip, "line 18: a trackpoint without a position");
+  EXPECT_EQ(report.firstSkip.English(), "line 18: a trackpoint without a position");
 }
 
 TEST(TrackReader, EveryChunkBoundaryReadsTheSame) {

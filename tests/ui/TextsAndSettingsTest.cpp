@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
@@ -12,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include "WindowFixture.h"
+#include "photo/PhotoFixtures.h"
 #include "store/NavFile.h"
 #include "ui/FilterBar.h"
 #include "ui/JourneyTree.h"
@@ -214,6 +217,44 @@ void TextsAndSettingsTest::germanWindowThroughout() {
   QCOMPARE(f.dialogs.Errors().back(),
            "\"" + f.work.filePath("wide.nav") +
                "\" kann nicht geladen werden: Zeile 1 hat mehr als 120 Spalten.");
+  // A track reader's error with its cause, a system's cause, and the points a load left out.
+  f.Open(f.WriteLog("cut.gpx", "<gpx><trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\""));
+  QCOMPARE(f.dialogs.Errors().back(),
+           "\"" + f.work.filePath("cut.gpx") +
+               "\" kann nicht geladen werden: Zeile 2 beginnt ein Tag ohne Ende: Das Dokument "
+               "ist abgeschnitten.");
+  const QString locked = f.WriteLog("locked.gpx", "<gpx/>");
+  QFile::setPermissions(locked, QFileDevice::Permissions());
+  if (!QFileInfo(locked).isReadable()) {  // the administrator reads it all the same
+    f.Open(locked);
+    QCOMPARE(f.dialogs.Errors().back(),
+             "\"" + locked + "\" kann nicht geladen werden: Zugriff verweigert.");
+  }
+  f.Open(f.WriteLog("points.gpx", "<gpx>\n<wpt lat=\"1\" lon=\"2\"><time>2009-07-14T10:00:00Z"
+                                  "</time></wpt>\n<wpt lat=\"1\" lon=\"2\"/>\n</gpx>"));
+  QCOMPARE(f.dialogs.shown.back().text,
+           QString("Fertig!\n\n1 Punkt wurde ausgelassen (Zeile 3: ein Wegpunkt ohne Zeit)."));
+  // The photo pass's report: one line per photo.
+  f.Open(f.WriteLog("photos.nav", "2009/07/14 10:00:30,121.6,E,25.1,N,1,0,1,1,,,\r\n"));
+  QTemporaryDir photos;
+  PhotoSpec shape;
+  shape.dateTimeOriginal = "2009:07:14 10:00:10";
+  WriteBytes(photos.filePath("p1.jpg").toStdString(), MakePhoto(shape));
+  WriteBytes(photos.filePath("p2.jpg").toStdString(), MakePhoto(PhotoSpec{}, false));
+  f.dialogs.files.push_back(photos.filePath("p1.jpg"));
+  w.Photos->ButtonOpenPhoto->click();
+  QStringList report;
+  f.dialogs.whileOpen = [&](const ScriptedDialogs::Shown& s) {
+    auto* list = s.dialog ? s.dialog->findChild<QTreeWidget*>("PhotoReportList") : nullptr;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+      report << list->topLevelItem(i)->text(0) + ": " + list->topLevelItem(i)->text(1);
+    }
+  };
+  w.Photos->ButtonPhotoMapping->click();
+  f.dialogs.whileOpen = nullptr;
+  QCOMPARE(report, (QStringList{"p1.jpg: 2009/07/14 10:00:10 -> Datensatz 2009/07/14 10:00:30, "
+                                "GPS-Tags geschrieben",
+                                "p2.jpg: ausgelassen: keine EXIF-Daten"}));
 
   // Qt's own dialogs and buttons come from its German catalogue.
   QVERIFY(LoadQtCatalogue(QLocale(QLocale::German, QLocale::Germany)));
@@ -228,7 +269,7 @@ void TextsAndSettingsTest::everyTextOfOursHasAGermanEntry() {
   german.Parse(ShippedGermanFile().toStdString());
   // Every key of UiText and of a keyed error in the sources, with its English text there.
   const QRegularExpression call(
-      R"re((?:UiText|GeolarkError)\(\s*"(\w+)"\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)?)re");
+      R"re((?:UiText|GeolarkError|UserText)\(\s*"(\w+)"\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)?)re");
   QMap<QString, QString> english;
   QStringList missing, differing;
   QDirIterator it(GEOLARK_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files,
