@@ -7,28 +7,28 @@
 
 namespace geolark {
 
-long double DegreesToRadians(long double degrees) {
-  return degrees * 3.1415926535897932385L / 180.0L;
-}
-
-long double GeodesicDistance(int unit, long double lat1, long double lon1, long double lat2,
-                             long double lon2) {
-  constexpr long double a = 6378.135L;
-  constexpr long double f = 0.003352810664747481L;
-  const long double F = DegreesToRadians((lat1 + lat2) / 2);
-  const long double G = DegreesToRadians((lat1 - lat2) / 2);
-  const long double l = DegreesToRadians((lon2 - lon1) / 2);
-  const long double sinG = std::sin(G), cosG = std::cos(G);
-  const long double sinF = std::sin(F), cosF = std::cos(F);
-  const long double sinl = std::sin(l), cosl = std::cos(l);
-  const long double S = sinG * sinG * cosl * cosl + cosF * cosF * sinl * sinl;
-  const long double C = cosG * cosG * cosl * cosl + sinF * sinF * sinl * sinl;
-  const long double w = std::atan2(std::sqrt(S), std::sqrt(C));
-  const long double R = std::sqrt(S * C) / w;
-  const long double D = 2 * w * a;
-  const long double H1 = (3 * R - 1) / (2 * C);
-  const long double H2 = (3 * R + 1) / (2 * S);
-  const long double s =
+long double GeodesicDistance(int unit, double lat1, double lon1, double lat2, double lon2) {
+  // Computed in double precision: the formula is well conditioned down to the smallest steps a
+  // logger records (a step differs from the same formula in extended precision by under 1e-13 of
+  // itself), and double sines and cosines cost a fifth of extended ones, which counts on a long
+  // log's first filtering. The sum of the steps is still kept in extended precision.
+  constexpr double a = 6378.135;
+  constexpr double f = 0.003352810664747481;
+  constexpr double halfRadian = 3.14159265358979323846 / 360.0;  // half a degree in radians
+  const double F = (lat1 + lat2) * halfRadian;
+  const double G = (lat1 - lat2) * halfRadian;
+  const double l = (lon2 - lon1) * halfRadian;
+  const double sinG = std::sin(G), cosG = std::cos(G);
+  const double sinF = std::sin(F), cosF = std::cos(F);
+  const double sinl = std::sin(l), cosl = std::cos(l);
+  const double S = sinG * sinG * cosl * cosl + cosF * cosF * sinl * sinl;
+  const double C = cosG * cosG * cosl * cosl + sinF * sinF * sinl * sinl;
+  const double w = std::atan2(std::sqrt(S), std::sqrt(C));
+  const double R = std::sqrt(S * C) / w;
+  const double D = 2 * w * a;
+  const double H1 = (3 * R - 1) / (2 * C);
+  const double H2 = (3 * R + 1) / (2 * S);
+  const double s =
       D * (1 + f * H1 * sinF * sinF * cosG * cosG - f * H2 * cosF * cosF * sinG * sinG);
   return ConvertDistance(unit, s);
 }
@@ -75,8 +75,7 @@ void TJourneyStatistics::Add(const LogRecord& r) {
   Add(r, nullptr, nullptr);
 }
 
-void TJourneyStatistics::Add(const LogRecord& r, const LogRecord* predecessor,
-                             long double* stepKm) {
+void TJourneyStatistics::Add(const LogRecord& r, const LogRecord* predecessor, double* stepKm) {
   // Speed: the value the field holds; null counts as missing.
   const double speed = r.IsNull(LogRecord::kSpeedNull) ? kMissing : r.speed;
   if (speed > MaxSpeed) MaxSpeed = speed;
@@ -94,11 +93,15 @@ void TJourneyStatistics::Add(const LogRecord& r, const LogRecord* predecessor,
             (predecessor->ns == 'S' ? -static_cast<long double>(predecessor->latitude)
                                     : predecessor->latitude) == PreviousLatitude) {
           if (std::isnan(*stepKm)) {
-            *stepKm = GeodesicDistance(0, PreviousLatitude, PreviousLongitude, lat, lon);
+            *stepKm = static_cast<double>(GeodesicDistance(
+                0, static_cast<double>(PreviousLatitude), static_cast<double>(PreviousLongitude),
+                static_cast<double>(lat), static_cast<double>(lon)));
           }
           d = ConvertDistance(Unit, *stepKm);
         } else {
-          d = GeodesicDistance(Unit, PreviousLatitude, PreviousLongitude, lat, lon);
+          d = GeodesicDistance(Unit, static_cast<double>(PreviousLatitude),
+                               static_cast<double>(PreviousLongitude), static_cast<double>(lat),
+                               static_cast<double>(lon));
         }
         if (d != 0 && std::isfinite(d)) {
           TotalDistance += d;

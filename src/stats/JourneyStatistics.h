@@ -12,9 +12,7 @@ namespace geolark {
 
 // Ellipsoidal distance by Andoyer's formula between two different points (signed degrees), in
 // kilometres (unit 0 and unknown units), statute miles (1) or nautical miles (2).
-long double GeodesicDistance(int unit, long double lat1, long double lon1, long double lat2,
-                             long double lon2);
-long double DegreesToRadians(long double degrees);
+long double GeodesicDistance(int unit, double lat1, double lon1, double lat2, double lon2);
 // A distance in kilometres in the distance unit of `unit`, as GeodesicDistance converts it.
 long double ConvertDistance(int unit, long double km);
 
@@ -49,7 +47,7 @@ struct TJourneyStatistics {
   // The same, with the record that precedes `record` in the whole log's time order and a memo of
   // the kilometres between the two (NaN until computed): a re-filtering then computes each step
   // of the log once, with the same result.
-  void Add(const LogRecord& record, const LogRecord* predecessor, long double* stepKm);
+  void Add(const LogRecord& record, const LogRecord* predecessor, double* stepKm);
   // Ends a pass: forms the time texts and rounds the total distance to 2 decimals, halves to even.
   void Finish();
 

@@ -120,18 +120,18 @@ void TdmGeolark::FillStepMemo() {
   // filtering after a load would otherwise spend most of its time here.
   auto& memo = CDSGeolark.StepMemo();
   const std::size_t n = CDSGeolark.TotalCount();
-  memo.assign(n, std::numeric_limits<long double>::quiet_NaN());
+  memo.assign(n, std::numeric_limits<double>::quiet_NaN());
   auto fill = [this, &memo](std::size_t from, std::size_t to) {
     for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
       const LogRecord& a = CDSGeolark.OrderedRecord(i - 1);
       const LogRecord& b = CDSGeolark.OrderedRecord(i);
       constexpr std::uint8_t kPosition = LogRecord::kLongitudeNull | LogRecord::kLatitudeNull;
       if ((a.nulls & kPosition) || (b.nulls & kPosition)) continue;
-      const long double lat1 = a.ns == 'S' ? -static_cast<long double>(a.latitude) : a.latitude;
-      const long double lon1 = a.ew == 'W' ? -static_cast<long double>(a.longitude) : a.longitude;
-      const long double lat2 = b.ns == 'S' ? -static_cast<long double>(b.latitude) : b.latitude;
-      const long double lon2 = b.ew == 'W' ? -static_cast<long double>(b.longitude) : b.longitude;
-      if (lat1 != lat2 || lon1 != lon2) memo[i] = GeodesicDistance(0, lat1, lon1, lat2, lon2);
+      const double lat1 = a.SignedLatitude(), lon1 = a.SignedLongitude();
+      const double lat2 = b.SignedLatitude(), lon2 = b.SignedLongitude();
+      if (lat1 != lat2 || lon1 != lon2) {
+        memo[i] = static_cast<double>(GeodesicDistance(0, lat1, lon1, lat2, lon2));
+      }
     }
   };
   const std::size_t threads =

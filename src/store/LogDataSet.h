@@ -119,7 +119,7 @@ class TLogDataSet {
 
   // A per-record memo for values computed from a record and its predecessor in the time order
   // (the statistics keep step distances here). Emptied whenever the order or a record changes.
-  std::vector<long double>& StepMemo() { return stepMemo_; }
+  std::vector<double>& StepMemo() { return stepMemo_; }
 
  private:
   enum class State { Browse, Edit, Insert };
@@ -134,9 +134,9 @@ class TLogDataSet {
   bool filtered_ = false;
   std::vector<LogRecord> records_;  // storage, in load order; deleted records stay unreferenced
   std::vector<RecordTexts> texts_{RecordTexts{}};
-  std::vector<std::uint32_t> order_;   // ids in time order
-  std::vector<std::uint32_t> view_;    // ids of the view in time order
-  std::vector<long double> stepMemo_;  // by time-order index; empty when not filled
+  std::vector<std::uint32_t> order_;  // ids in time order
+  std::vector<std::uint32_t> view_;   // ids of the view in time order
+  std::vector<double> stepMemo_;      // by time-order index; empty when not filled
   std::size_t pos_ = 0;
   bool eof_ = true;
   bool bof_ = true;

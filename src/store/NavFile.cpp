@@ -1,5 +1,6 @@
 #include "store/NavFile.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,13 +319,47 @@ std::size_t CountFilledLines(std::string_view content) {
 
 namespace {
 
+// Hands the pages of a text that a parse has passed back to the system as it goes, so that a long
+// log's text and its records never take their full memory at once. Only for a buffer of the
+// reader's own that nothing reads behind the parse; whole 2 MB blocks, the size of a huge page.
+class PassedTextRelease {
+ public:
+  explicit PassedTextRelease(std::string_view text) : next_(AlignUp(text.data())) {}
+
+  void Passed(const char* position) {
+    if (position - next_ < static_cast<std::ptrdiff_t>(kBlock)) return;
+    char* to = AlignDown(position);
+    ::madvise(next_, static_cast<std::size_t>(to - next_), MADV_DONTNEED);
+    next_ = to;
+  }
+
+ private:
+  static constexpr std::uintptr_t kBlock = std::uintptr_t{2} << 20;
+  static char* AlignUp(const char* p) {
+    return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + kBlock - 1) &
+                                   ~(kBlock - 1));
+  }
+  static char* AlignDown(const char* p) {
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~(kBlock - 1));
+  }
+  char* next_;
+};
+
 // Parses `content` into `data`, with room for `records` records (counted when 0); returns the
-// number of the line after it.
-std::size_t ParsePart(std::string_view content, LogData& data, std::size_t records) {
+// number of the line after it. With `release`, the text's pages go back as they are passed.
+std::size_t ParsePart(std::string_view content, LogData& data, std::size_t records, bool release) {
   data.records.reserve(records > 0 ? records : CountFilledLines(content));
   NavParser parser(data);
-  return SplitLines(
-      content, [&](std::string_view line, std::size_t number) { parser.ParseLine(line, number); });
+  if (!release) {
+    return SplitLines(content, [&](std::string_view line, std::size_t number) {
+      parser.ParseLine(line, number);
+    });
+  }
+  PassedTextRelease passed(content);
+  return SplitLines(content, [&](std::string_view line, std::size_t number) {
+    passed.Passed(line.data());
+    parser.ParseLine(line, number);
+  });
 }
 
 // Where a second part may begin: just after the first line end at or beyond the middle that lies
@@ -363,7 +398,7 @@ int PartsFor(std::size_t bytes) {
 // The records of the text's parts, in file order: the first part's, then the second's (empty
 // when the text was parsed whole). The first part has room reserved for the second's records.
 std::pair<LogData, LogData> ParseParts(std::string_view content, const std::string& fileName,
-                                       int parts) {
+                                       int parts, bool release = false) {
   // A UTF-8 byte-order mark before the first line is no part of the first date-time.
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   std::pair<LogData, LogData> result;
@@ -372,7 +407,7 @@ std::pair<LogData, LogData> ParseParts(std::string_view content, const std::stri
   const std::size_t split = parts > 1 ? SplitPoint(content) : 0;
   if (split == 0) {
     try {
-      ParsePart(content, first, 0);
+      ParsePart(content, first, 0, release);
     } catch (const LineFailure& f) {
       throw LineError(fileName, f.line, f.tooLong);
     }
@@ -390,7 +425,7 @@ std::pair<LogData, LogData> ParseParts(std::string_view content, const std::stri
     try {
       const std::size_t count = CountFilledLines(tail);
       tailCount.set_value(count);
-      ParsePart(tail, second, count);
+      ParsePart(tail, second, count, release);
     } catch (const LineFailure& f) {
       secondFailure = f;
     } catch (...) {
@@ -402,7 +437,7 @@ std::pair<LogData, LogData> ParseParts(std::string_view content, const std::stri
   std::size_t nextLine = 1;
   try {
     const std::size_t count = CountFilledLines(head);
-    nextLine = ParsePart(head, first, count + tailCounted.get());
+    nextLine = ParsePart(head, first, count + tailCounted.get(), release);
   } catch (const LineFailure& f) {
     firstFailure = f;
   } catch (...) {
@@ -453,25 +488,34 @@ LogData ReadNavFile(const std::string& fileName) {
     throw GeolarkError("ErrorCannotLoad", "Cannot load \"%1\": %2.", {fileName, cause});
   }
   try {
-    std::string content;
+    // Read straight into a buffer of the file's size (no copy through a small chunk); a file that
+    // grows while it is read takes a larger buffer.
     struct stat st {};
-    if (::fstat(file.get(), &st) == 0 && st.st_size > 0) {
-      content.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char chunk[1 << 16];
+    std::size_t capacity =
+        ::fstat(file.get(), &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    capacity = std::max<std::size_t>(capacity + 1, std::size_t{1} << 16);
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t size = 0;
     for (;;) {
-      const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+      if (size == capacity) {
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::memcpy(larger.get(), buffer.get(), size);
+        buffer = std::move(larger);
+        capacity *= 2;
+      }
+      const ssize_t got = ::read(file.get(), buffer.get() + size, capacity - size);
       if (got == 0) break;
       if (got < 0) {
         if (errno == EINTR) continue;
         throw GeolarkError("ErrorCannotReadToEnd", "Cannot read \"%1\" to its end: %2.",
                            {fileName, SystemCause(errno)});
       }
-      content.append(chunk, static_cast<std::size_t>(got));
+      size += static_cast<std::size_t>(got);
     }
-    auto parts = ParseParts(content, fileName, PartsFor(content.size()));
+    const std::string_view content(buffer.get(), size);
+    auto parts = ParseParts(content, fileName, PartsFor(content.size()), true);
     // The text goes before the parts are joined: the two never take memory at once.
-    std::string().swap(content);
+    buffer.reset();
     return JoinParts(std::move(parts));
   } catch (const std::bad_alloc&) {
     throw GeolarkError("ErrorLogTooLarge",

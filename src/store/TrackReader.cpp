@@ -233,10 +233,10 @@ LogData TrackBuilder::Finish(TLoadReport& report) {
   auto speedBetween = [&](const LogRecord& a, const LogRecord& b, double& kmh) {
     const std::int64_t dt = b.dateTime - a.dateTime;
     if (dt == 0 || a.journeyIndex != b.journeyIndex) return false;
-    const long double lat1 = a.SignedLatitude();
-    const long double lon1 = a.SignedLongitude();
-    const long double lat2 = b.SignedLatitude();
-    const long double lon2 = b.SignedLongitude();
+    const double lat1 = a.SignedLatitude();
+    const double lon1 = a.SignedLongitude();
+    const double lat2 = b.SignedLatitude();
+    const double lon2 = b.SignedLongitude();
     const long double km =
         (lat1 == lat2 && lon1 == lon2) ? 0 : GeodesicDistance(0, lat1, lon1, lat2, lon2);
     kmh = RoundHalfEven(static_cast<double>(km * 3600 / static_cast<long double>(std::llabs(dt))) *

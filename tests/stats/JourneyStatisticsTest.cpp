@@ -31,6 +31,9 @@ TEST(GeodesicDistance, AndoyerAgainstKnownDistances) {
   EXPECT_NEAR(static_cast<double>(GeodesicDistance(0, 0, 0, 0, 1)), 111.3194, 1e-3);
   // One degree of latitude at the equator on this ellipsoid (WGS-84 meridian arc: 110.574 km).
   EXPECT_NEAR(static_cast<double>(GeodesicDistance(0, 0, 0, 1, 0)), 110.574, 0.01);
+  // A step of a millionth of a degree loses no precision: a * pi / 180 * 1e-6 on the equator.
+  EXPECT_NEAR(static_cast<double>(GeodesicDistance(0, 0, 10, 0, 10.000001)) / 1.11319456e-4, 1.0,
+              1e-7);
   // Paris - London, about 343.9 km on the ellipsoid.
   EXPECT_NEAR(static_cast<double>(GeodesicDistance(0, 48.8566, 2.3522, 51.5074, -0.1278)), 343.9,
               0.6);

@@ -207,6 +207,40 @@ TEST(NavReader, TwoPartsReadAsOne) {
   }
 }
 
+TEST(NavReader, LongFileReadFromDiskAsFromText) {
+  // A file of several megabytes gives back the pages of its text as the parse passes them: lines
+  // that span such a boundary (a quoted text with line breaks, long photo lines) read whole.
+  std::mt19937 random(7);
+  std::string text;
+  int n = 0;
+  while (text.size() < (std::size_t{9} << 20)) {
+    const int kind = static_cast<int>(random() % 50);
+    const std::string time =
+        "2008/05/17 14:" + std::to_string(10 + n / 60 % 50) + ":" + std::to_string(10 + n % 50);
+    if (kind == 0) {
+      text += time + ",1,W,2,S,3,4,2,0,\"a,\r\n" + std::string(random() % 200, 'q') +
+              "\r\nb\",\"x\"\"y\"\n";
+    } else if (kind == 1) {
+      text += time + ",1,E,2,N,3,4,1,0,/p/" + std::string(random() % 250, 'd') + ",IMG_" +
+              std::to_string(n) + ".JPG,r\r\n";
+    } else {
+      text += time + ",121." + std::to_string(n) + ",E,25." + std::to_string(random() % 100000) +
+              ",N,12,35.2,1,3\r\n";
+    }
+    ++n;
+  }
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("geolark-long-" + std::to_string(::getpid()));
+  std::ofstream(file, std::ios::binary) << text;
+  const LogData read = ReadNavFile(file.string());
+  std::filesystem::remove(file);
+  const LogData whole = ParseNavInParts(text, "t.nav", 1);
+  ASSERT_EQ(read.records.size(), whole.records.size());
+  for (std::size_t i = 0; i < whole.records.size(); ++i) {
+    ASSERT_EQ(Line(read, i), Line(whole, i)) << i;
+  }
+}
+
 TEST(NavReader, ByteOrderMarkAndBlankLines) {
   // A UTF-8 byte-order mark is no part of the first date-time.
   const auto d = Parse(
