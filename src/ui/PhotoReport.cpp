@@ -58,14 +58,14 @@ TPhotoReportDialog::TPhotoReportDialog(QWidget* parent,
     : QDialog(parent) {
   setObjectName(QStringLiteral("PhotoReport"));
   setWindowTitle(UiText("CaptionPhotoReport", "Photo mapping"));
-  setAccessibleName(QStringLiteral("Photo mapping report"));
+  setAccessibleName(UiText("NamePhotoReport", "Photo mapping report"));
   Summary = new QLabel(PhotoReportSummary(entries), this);
   Summary->setObjectName(QStringLiteral("PhotoReportSummary"));
   Summary->setTextFormat(Qt::PlainText);
   Summary->setWordWrap(true);
   Photos = new QTreeWidget(this);
   Photos->setObjectName(QStringLiteral("PhotoReportList"));
-  Photos->setAccessibleName(QStringLiteral("Photos and what happened to them"));
+  Photos->setAccessibleName(UiText("NamePhotoReportList", "Photos and what happened to them"));
   Photos->setRootIsDecorated(false);
   Photos->setUniformRowHeights(true);
   Photos->setHeaderLabels(
