@@ -106,7 +106,8 @@ int CmdKmz(Args args) {
   dm.KMZProgress = 1;
   dm.ExportToKMZ(dm.AppTitle);
   PrintOut("%s\n", out.c_str());
-  if (!dm.KMZLeftOverNote.empty()) std::fprintf(stderr, "%s\n", dm.KMZLeftOverNote.c_str());
+  if (!dm.KMZLeftOverNote.Empty())
+    std::fprintf(stderr, "%s\n", dm.KMZLeftOverNote.English().c_str());
   return 0;
 }
 

@@ -158,8 +158,9 @@ void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
   const std::size_t slash = baseFileName.rfind('/');
   const std::string_view last = std::string_view(baseFileName).substr(slash + 1);
   if (last.empty() || last == "." || last == "..") {
-    throw GeolarkError("Cannot export to \"" + baseFileName +
-                       "\": the name ends in a folder; give a file name.");
+    throw GeolarkError("ErrorExportFolderName",
+                       "Cannot export to \"%1\": the name ends in a folder; give a file name.",
+                       {baseFileName});
   }
   const std::string fileName = baseFileName + kExtensions[format];
   const int interval = Settings.RecordInterval;

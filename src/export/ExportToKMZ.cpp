@@ -165,31 +165,42 @@ std::set<std::string> PackArchive(const std::string& archiveName, const std::str
 // What becomes of the left-over folder once the archive is written: it goes to the desktop trash
 // when every file in it is in the archive and it holds nothing else; otherwise it stays as it is.
 // Answers a note for the user when it stays, empty when it went or there was none.
-std::string SettleLeftOver(const LeftOverFolder& left, const std::set<std::string>& packed) {
+UserText SettleLeftOver(const LeftOverFolder& left, const std::set<std::string>& packed) {
   if (!left.folder) return {};
   bool others = false;
   std::vector<std::string> kept;
   for (const auto& name : RegularFilesIn(left.folder.get(), &others)) {
     if (!packed.count(name)) kept.push_back(name);
   }
-  const std::string intro = "The folder \"" + left.path + "\" left by an earlier conversion stays";
+  const auto stays = [&](UserText why) {
+    return UserText("KmzLeftOverStays",
+                    "The folder \"%1\" left by an earlier conversion stays: %2.",
+                    {left.path, std::move(why)});
+  };
   if (!kept.empty()) {
     std::string names;
     for (std::size_t i = 0; i < kept.size() && i < 20; ++i) {
       names += (i ? ", " : "") + ("\"" + kept[i] + "\"");
     }
     if (kept.size() > 20) names += ", ...";
-    return intro + ": " + std::to_string(kept.size()) +
-           (kept.size() == 1 ? " file in it is" : " files in it are") +
-           " not in the archive (not a JPEG photo, or its name was taken): " + names + ".";
+    return stays(kept.size() == 1
+                     ? UserText("KmzLeftOverFileKept",
+                                "1 file in it is not in the archive (not a JPEG photo, or its name "
+                                "was taken): %1",
+                                {names})
+                     : UserText("KmzLeftOverFilesKept",
+                                "%1 files in it are not in the archive (not a JPEG photo, or its "
+                                "name was taken): %2",
+                                {std::to_string(kept.size()), names}));
   }
-  if (others) return intro + ": it holds more than files.";
+  if (others) return stays(UserText("KmzLeftOverMore", "it holds more than files"));
   struct stat now {};
   if (::lstat(left.path.c_str(), &now) != 0 || !S_ISDIR(now.st_mode) ||
       now.st_dev != left.identity.st_dev || now.st_ino != left.identity.st_ino) {
-    return intro + ": it changed while the archive was made.";
+    return stays(UserText("KmzLeftOverChanged", "it changed while the archive was made"));
   }
-  if (!MoveToTrash(left.path)) return intro + ": it could not be moved to the trash.";
+  if (!MoveToTrash(left.path))
+    return stays(UserText("KmzLeftOverNotTrashed", "it could not be moved to the trash"));
   return {};
 }
 
@@ -234,7 +245,7 @@ void TdmGeolark::ExportToKMZ(const std::string& documentName) {
   // Named in messages only: the document is never a file of its own.
   const std::string documentFile = work.Path() + "/" + documentEntry;
   // Files left by an earlier run are packed too, after the walk's copies.
-  KMZLeftOverNote.clear();
+  KMZLeftOverNote = {};
   const LeftOverFolder leftOver = OpenLeftOver(KMZFolder + "~" + documentName);
   if (leftOver.folder) {
     // Read through the folder that was opened and checked, never through its name again; like

@@ -120,7 +120,8 @@ void ParallelDeflate::WriteFinished(bool all) {
       --nextToTake_;
     }
     if (job->failed) {
-      throw GeolarkError("Cannot write \"" + outName_ + "\": the compression failed.");
+      throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                         {outName_, UserText("CauseCompressionFailed", "the compression failed")});
     }
     crc_ = static_cast<std::uint32_t>(
         crc32_combine(crc_, job->crc, static_cast<z_off_t>(job->inputSize)));
@@ -129,8 +130,8 @@ void ParallelDeflate::WriteFinished(bool all) {
       const ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        throw GeolarkError("Cannot write \"" + outName_ +
-                           "\": " + std::strerror(n < 0 ? errno : ENOSPC) + ".");
+        throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.",
+                           {outName_, SystemCause(n < 0 ? errno : ENOSPC)});
       }
       data.remove_prefix(static_cast<std::size_t>(n));
     }

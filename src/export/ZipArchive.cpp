@@ -24,7 +24,7 @@ ZipArchive::ZipArchive(std::string fileName) : fileName_(std::move(fileName)) {
     zip_error_init_with_code(&ze, error);
     const std::string cause = zip_error_strerror(&ze);
     zip_error_fini(&ze);
-    throw GeolarkError("Cannot create \"" + fileName_ + "\": " + cause + ".");
+    throw GeolarkError("ErrorCannotCreate", "Cannot create \"%1\": %2.", {fileName_, cause});
   }
 }
 
@@ -35,12 +35,12 @@ ZipArchive::~ZipArchive() {
   if (archive_) zip_discard(archive_);
 }
 
-void ZipArchive::Fail(const std::string& cause) {
-  throw GeolarkError("Cannot write \"" + fileName_ + "\": " + cause + ".");
+void ZipArchive::Fail(const UserText& cause) {
+  throw GeolarkError("ErrorCannotWrite", "Cannot write \"%1\": %2.", {fileName_, cause});
 }
 
 void ZipArchive::AddFile(const std::string& entryName, const std::string& sourcePath, bool store) {
-  if (!archive_) Fail("the archive is closed");
+  if (!archive_) Fail(UserText("CauseArchiveClosed", "the archive is closed"));
   zip_source_t* source = zip_source_file(archive_, sourcePath.c_str(), 0, -1);
   if (!source) Fail(std::string(zip_strerror(archive_)) + " (" + sourcePath + ")");
   const zip_int64_t index =
@@ -139,7 +139,7 @@ zip_int64_t ReadDeflated(void* state, void* data, zip_uint64_t length, zip_sourc
 
 void ZipArchive::AddDeflated(const std::string& entryName, const std::string& deflatedPath,
                              std::uint64_t size, std::uint32_t crc) {
-  if (!archive_) Fail("the archive is closed");
+  if (!archive_) Fail(UserText("CauseArchiveClosed", "the archive is closed"));
   auto* state = new DeflatedSource;
   zip_error_init(&state->error);
   state->size = size;
@@ -151,7 +151,7 @@ void ZipArchive::AddDeflated(const std::string& entryName, const std::string& de
     const int error = errno;
     if (state->fd >= 0) ::close(state->fd);
     delete state;
-    Fail(std::string(std::strerror(error)) + " (" + deflatedPath + ")");
+    Fail(UserText("CauseOnFile", "%1 (%2)", {SystemCause(error), deflatedPath}));
   }
   state->compressedSize = static_cast<std::uint64_t>(st.st_size);
   zip_source_t* source = zip_source_function(archive_, ReadDeflated, state);
@@ -174,7 +174,7 @@ void ZipArchive::AddDeflated(const std::string& entryName, const std::string& de
 }
 
 void ZipArchive::Commit() {
-  if (!archive_) Fail("the archive is closed");
+  if (!archive_) Fail(UserText("CauseArchiveClosed", "the archive is closed"));
   if (zip_close(archive_) != 0) {
     // zip_close keeps the archive open on failure: take its message, then drop it.
     const std::string cause = zip_strerror(archive_);

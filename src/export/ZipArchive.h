@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/UserText.h"
+
 struct zip;
 
 namespace geolark {
@@ -33,7 +35,7 @@ class ZipArchive {
   const std::string& FileName() const { return fileName_; }
 
  private:
-  [[noreturn]] void Fail(const std::string& cause);
+  [[noreturn]] void Fail(const UserText& cause);
   // Entries unpack as mode 0644.
   void SetEntryMode(std::uint64_t index);
 

@@ -236,8 +236,9 @@ bool TdmGeolark::AddPicturePathManually(const std::string& path) {
 TPhotoPlacement TdmGeolark::PlacePhotoOnCurrentRecord(const std::string& path) {
   std::string folder, name;
   if (!SplitPhotoPath(path, folder, name)) {
-    throw GeolarkError("Cannot map photo \"" + path + "\": its full path is longer than " +
-                       std::to_string(kMaxPhotoPath) + " characters.");
+    throw GeolarkError("ErrorPhotoPathTooLong",
+                       "Cannot map photo \"%1\": its full path is longer than %2 characters.",
+                       {path, std::to_string(kMaxPhotoPath)});
   }
   auto& log = CDSGeolark;
   log.Edit();

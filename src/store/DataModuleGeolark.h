@@ -178,7 +178,7 @@ class TdmGeolark {
   void ExportToKMZ(const std::string& documentName);
   std::string KMZFolder;
   std::string KMZFileName;
-  std::string KMZLeftOverNote;
+  UserText KMZLeftOverNote;
   std::atomic<std::int32_t> KMZProgress{0};
 
   // The mode number 1 to 4 whose name equals `text` exactly; 0 when none does.

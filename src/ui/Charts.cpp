@@ -389,8 +389,8 @@ void TChartsView::SaveChartBitmap(QChartView* chart, const QString& fileName) {
   image.save(&buffer, "BMP");
   QSaveFile out(fileName);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    throw GeolarkError("Cannot write the chart to \"" + fileName.toStdString() +
-                       "\": " + out.errorString().toStdString() + ".");
+    throw GeolarkError("ErrorCannotWriteChart", "Cannot write the chart to \"%1\": %2.",
+                       {fileName.toStdString(), out.errorString().toStdString()});
   }
 }
 

@@ -126,7 +126,7 @@ void TJourneyTreeView::TreeView1Change(QTreeWidgetItem* node) {
   try {
     dm_->ApplyTreeNode(*model);
   } catch (const std::exception& e) {
-    if (Failed) Failed(QString::fromStdString(e.what()));
+    if (Failed) Failed(ErrorText(e));
     return;
   }
   if (SelectionApplied) SelectionApplied();

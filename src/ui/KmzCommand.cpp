@@ -213,9 +213,9 @@ void TKmzCommand::JvThread2Finish() {
       QFile::decodeName(QByteArray::fromStdString(dm.KMZFolder + dm.KMZFileName));
   if (OpenUrl && QFileInfo(archive).isFile()) OpenUrl(QUrl::fromLocalFile(archive));
   // A left-over photo folder that had to stay is named with the files that kept it.
-  if (!dm.KMZLeftOverNote.empty()) {
+  if (!dm.KMZLeftOverNote.Empty()) {
     main_.Dialogs().ShowMessage(&main_, UiText("CaptionConvertToKmz", "Convert to KMZ"),
-                                QString::fromStdString(dm.KMZLeftOverNote));
+                                UiText(dm.KMZLeftOverNote));
   }
 }
 

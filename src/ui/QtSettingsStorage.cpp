@@ -52,8 +52,9 @@ void TQtSettingsStorage::Open(const QString& fileName) {
         !target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0) {
       unreadable_ = true;
       keepUnwritten_ = true;
-      problem_ = source.size() > kMaxSettingsBytes ? QStringLiteral("it is too large")
-                                                   : source.errorString();
+      problem_ = source.size() > kMaxSettingsBytes
+                     ? UiText("CauseSettingsTooLarge", "it is too large")
+                     : source.errorString();
       target.remove();
     }
   }
@@ -61,7 +62,7 @@ void TQtSettingsStorage::Open(const QString& fileName) {
   if (!unreadable_ && settings_->status() != QSettings::NoError) {
     unreadable_ = true;
     keepUnwritten_ = true;
-    problem_ = QStringLiteral("it is no settings file");
+    problem_ = UiText("CauseNotSettings", "it is no settings file");
   }
 }
 bool TQtSettingsStorage::Exists() {
@@ -111,8 +112,10 @@ std::optional<std::string> TQtSettingsStorage::ReadString(std::string_view name)
 void TQtSettingsStorage::Write(std::string_view name, const QVariant& value) {
   const std::string file = fileName_.toStdString();
   if (keepUnwritten_) {
-    throw GeolarkError("Cannot write the settings file " + file + ": it could not be read (" +
-                       problem_.toStdString() + "), so it is not written over");
+    throw GeolarkError("ErrorSettingsKept",
+                       "Cannot write the settings file %1: it could not be read (%2), so it is not "
+                       "written over",
+                       {file, problem_.toStdString()});
   }
   const QString key = KeyOf(name);
   const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -121,7 +124,8 @@ void TQtSettingsStorage::Write(std::string_view name, const QVariant& value) {
   settings_->sync();
   QFile copy(settings_->fileName());
   if (settings_->status() != QSettings::NoError || !copy.open(QIODevice::ReadOnly)) {
-    throw GeolarkError("Cannot write the settings file " + file + ": access denied or disk full");
+    throw GeolarkError("ErrorSettingsNotWritten",
+                       "Cannot write the settings file %1: access denied or disk full", {file});
   }
   const QByteArray bytes = copy.readAll();
   QDir().mkpath(QFileInfo(fileName_).absolutePath());
@@ -130,7 +134,8 @@ void TQtSettingsStorage::Write(std::string_view name, const QVariant& value) {
         QFile::encodeName(fileName_).toStdString(),
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   } catch (const GeolarkError& e) {
-    throw GeolarkError(std::string("Cannot write the settings file ") + file + ": " + e.what());
+    throw GeolarkError("ErrorSettingsCannotWrite", "Cannot write the settings file %1: %2",
+                       {file, e.Message()});
   }
 }
 void TQtSettingsStorage::WriteInteger(std::string_view name, int value) {

@@ -140,7 +140,8 @@ TEST(ExportToKmz, PointsOfInterestAndALeftOverPhotoFolder) {
   // says which file kept it.
   EXPECT_EQ(dir.Names(),
             (std::vector<std::string>{"out.kmz", "secret", "~Geolark GPS Application Software"}));
-  EXPECT_NE(dm.KMZLeftOverNote.find("\"id_rsa\""), std::string::npos) << dm.KMZLeftOverNote;
+  EXPECT_NE(dm.KMZLeftOverNote.English().find("\"id_rsa\""), std::string::npos)
+      << dm.KMZLeftOverNote.English();
 }
 
 // The left-over folder goes to the trash only when every file in it is in the archive; otherwise it
@@ -207,13 +208,14 @@ TEST(ExportToKmz, ALeftOverFolderGoesOnlyWhenAllOfItIsPacked) {
       // Nothing of it is lost, and the note says why it stayed.
       for (const auto& [name, bytes] : c.files)
         EXPECT_EQ(test::ReadText(dir / (kLeft + "/" + name)), bytes);
-      EXPECT_NE(dm.KMZLeftOverNote.find(dir / kLeft), std::string::npos) << dm.KMZLeftOverNote;
+      EXPECT_NE(dm.KMZLeftOverNote.English().find(dir / kLeft), std::string::npos)
+          << dm.KMZLeftOverNote.English();
       for (const auto& name : c.kept) {
-        EXPECT_NE(dm.KMZLeftOverNote.find("\"" + name + "\""), std::string::npos)
-            << dm.KMZLeftOverNote;
+        EXPECT_NE(dm.KMZLeftOverNote.English().find("\"" + name + "\""), std::string::npos)
+            << dm.KMZLeftOverNote.English();
       }
     } else {
-      EXPECT_EQ(dm.KMZLeftOverNote, "");
+      EXPECT_EQ(dm.KMZLeftOverNote.English(), "");
       for (const auto& [name, bytes] : c.files) {
         EXPECT_EQ(test::ReadText(trash / ("Trash/files/" + kLeft + "/" + name)), bytes);
       }
@@ -244,7 +246,7 @@ TEST(ExportToKmz, ALeftOverFolderGoesToATrashOnAnotherFileSystem) {
   TdmGeolark dm;
   test::LoadNavText(dm, test::NumberedNav(3));
   Convert(dm, dir, trash);
-  EXPECT_EQ(dm.KMZLeftOverNote, "");
+  EXPECT_EQ(dm.KMZLeftOverNote.English(), "");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.kmz"});
   EXPECT_EQ(test::ReadText(trash + "/Trash/files/~Geolark GPS Application Software/a.jpg"),
             "\xFF\xD8"
