@@ -25,12 +25,21 @@ constexpr std::size_t kExifHeader = 6;
 constexpr int kMaxIfdChain = 16;
 
 // A photo that is left untouched, with the reason.
-struct Refused : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct Refused {
+  UserText why;
 };
 
-[[noreturn]] void Unsafe(const std::string& detail) {
-  throw Refused("its EXIF block cannot be walked safely (" + detail + ")");
+UserText IfdLoop() {
+  return UserText("ExifIfdLoop", "its IFDs form a loop");
+}
+
+UserText MakerNotePast() {
+  return UserText("ExifMakerNotePast", "its maker note points past the EXIF segment");
+}
+
+[[noreturn]] void Unsafe(const UserText& detail) {
+  throw Refused{
+      UserText("RefusalExifUnsafe", "its EXIF block cannot be walked safely (%1)", {detail})};
 }
 
 // Where the EXIF APP1 segment lies before the first start-of-scan marker. The segments up to that
@@ -43,7 +52,8 @@ struct ExifSegment {
 
 ExifSegment FindExifSegment(std::string_view jpeg) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
-  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) throw Refused("it is not a JPEG");
+  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+    throw Refused{UserText("RefusalNotJpeg", "it is not a JPEG")};
   std::optional<ExifSegment> found;
   std::size_t i = 2;
   while (i + 1 < jpeg.size()) {
@@ -52,7 +62,7 @@ ExifSegment FindExifSegment(std::string_view jpeg) {
     if (i + 1 >= jpeg.size()) break;
     const unsigned char marker = byte(i + 1);
     if (marker == 0xDA || marker == 0xD9) {
-      if (!found) throw Refused("it has no EXIF segment");
+      if (!found) throw Refused{UserText("RefusalNoExifSegment", "it has no EXIF segment")};
       if (marker == 0xD9) break;  // no image data
       return *found;
     }
@@ -65,25 +75,31 @@ ExifSegment FindExifSegment(std::string_view jpeg) {
     if (length < 2 || i + 2 + length > jpeg.size()) break;
     if (marker == 0xE1 && length >= 2 + kExifHeader &&
         jpeg.substr(i + 4, kExifHeader) == std::string_view("Exif\0\0", kExifHeader)) {
-      if (found) throw Refused("it has more than one EXIF segment");
+      if (found) {
+        throw Refused{UserText("RefusalTwoExifSegments", "it has more than one EXIF segment")};
+      }
       found = ExifSegment{i, i + 2 + length};
     }
     i += 2 + length;
   }
-  throw Refused("its JPEG segments cannot be walked to the image data");
+  throw Refused{UserText("RefusalSegmentsUnwalkable",
+                         "its JPEG segments cannot be walked to the image data")};
 }
 
 // The TIFF block of the EXIF segment, read in its own byte order.
 class TiffBlock {
  public:
   explicit TiffBlock(std::string_view bytes) : b_(bytes) {
-    if (b_.size() < 8) throw Refused("its EXIF block is too short for a TIFF header");
+    if (b_.size() < 8) {
+      throw Refused{
+          UserText("RefusalExifTooShort", "its EXIF block is too short for a TIFF header")};
+    }
     if (b_.substr(0, 4) == std::string_view("II\x2A\0", 4)) {
       big_ = false;
     } else if (b_.substr(0, 4) == std::string_view("MM\0\x2A", 4)) {
       big_ = true;
     } else {
-      throw Refused("its EXIF block has no valid TIFF header");
+      throw Refused{UserText("RefusalNoTiffHeader", "its EXIF block has no valid TIFF header")};
     }
   }
 
@@ -155,10 +171,10 @@ struct Ifd {
 // What the walk found that forbids growing the block (but not writing into unused bytes at its
 // end, where nothing moves): the first such finding, as the reason for a refusal.
 struct Findings {
-  std::string pastTheBlock;   // a value or preview found by an offset past the block's end
+  UserText pastTheBlock;      // a value or preview found by an offset past the block's end
   std::uint64_t overrun = 0;  // bytes a thumbnail runs past the block's end
-  void PastTheBlock(const std::string& what) {
-    if (pastTheBlock.empty()) pastTheBlock = what;
+  void PastTheBlock(const UserText& what) {
+    if (pastTheBlock.Empty()) pastTheBlock = what;
   }
 };
 
@@ -181,13 +197,13 @@ std::size_t Reach(const Ifd& ifd) {
 // must have a type whose size is known; an entry of unknown type elsewhere stays as it is.
 Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool copied,
             Findings* findings) {
-  const std::string where = std::string(" in ") + name;
-  if (offset < 8 || !t.Holds(offset, 2)) Unsafe(std::string(name) + " lies outside the block");
+  if (offset < 8 || !t.Holds(offset, 2))
+    Unsafe(UserText("ExifOutsideBlock", "%1 lies outside the block", {name}));
   Ifd ifd;
   ifd.at = static_cast<std::size_t>(offset);
   const std::size_t count = t.U16(ifd.at);
   if (!t.Holds(offset + 2, 12 * std::uint64_t{count} + 4)) {
-    Unsafe(std::string(name) + " is cut short by the end of the block");
+    Unsafe(UserText("ExifCutShort", "%1 is cut short by the end of the block", {name}));
   }
   ifd.entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -199,13 +215,13 @@ Ifd ReadIfd(const TiffBlock& t, std::uint64_t offset, const char* name, bool cop
     e.length = TypeSize(e.type) * e.count;
     e.valueAt = e.at + 8;
     if (copied && TypeSize(e.type) == 0) {
-      Unsafe("an entry" + where + " has a type that is not known");
+      Unsafe(UserText("ExifUnknownType", "an entry in %1 has a type that is not known", {name}));
     }
     if (e.length > 4) {
       const std::uint32_t valueOffset = t.U32(e.at + 8);
       e.valueAt = valueOffset;
       if (!t.Holds(valueOffset, e.length)) {
-        const std::string what = "an entry" + where + " points outside the block";
+        const UserText what("ExifPointsOutside", "an entry in %1 points outside the block", {name});
         if (!findings) Unsafe(what);
         findings->PastTheBlock(what);
         e.valueAt = kOutside;
@@ -270,7 +286,7 @@ std::size_t MakerNoteReach(const TiffBlock& t, const Entry& note, Findings& find
       if (length <= 4) continue;
       const std::uint64_t valueAt = base + std::uint64_t{t.U32(at + 8)};
       if (valueAt + length > t.size()) {
-        findings.PastTheBlock("its maker note points past the EXIF segment");
+        findings.PastTheBlock(MakerNotePast());
       } else {
         reach = std::max<std::size_t>(reach, static_cast<std::size_t>(valueAt + length));
       }
@@ -279,7 +295,7 @@ std::size_t MakerNoteReach(const TiffBlock& t, const Entry& note, Findings& find
     if (previewAt && previewLength && *previewLength > 0) {
       const std::uint64_t end = base + std::uint64_t{*previewAt} + *previewLength;
       if (end > t.size()) {
-        findings.PastTheBlock("its maker note points past the EXIF segment");
+        findings.PastTheBlock(MakerNotePast());
       } else {
         reach = std::max<std::size_t>(reach, static_cast<std::size_t>(end));
       }
@@ -300,7 +316,7 @@ std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen, Finding
   std::size_t reach = Reach(ifd0);
   auto visit = [&](std::uint64_t offset, const char* name) {
     Ifd ifd = ReadIfd(t, offset, name, false, &findings);
-    if (!seen.emplace(ifd.at, ifd.TableSize()).second) Unsafe("its IFDs form a loop");
+    if (!seen.emplace(ifd.at, ifd.TableSize()).second) Unsafe(IfdLoop());
     reach = std::max(reach, Reach(ifd));
     return ifd;
   };
@@ -319,7 +335,7 @@ std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen, Finding
   checkExif(ifd0);
   std::uint32_t next = ifd0.next;
   for (int n = 1; next != 0; ++n) {
-    if (n >= kMaxIfdChain) Unsafe("its IFD chain is too long");
+    if (n >= kMaxIfdChain) Unsafe(UserText("ExifChainTooLong", "its IFD chain is too long"));
     const Ifd ifd = visit(next, "the IFD chain");
     std::optional<std::uint32_t> thumbAt, thumbLength;
     for (const Entry& e : ifd.entries) {
@@ -334,7 +350,8 @@ std::size_t CheckIfds(const TiffBlock& t, const Ifd& ifd0, Tables& seen, Finding
       if (*thumbAt < t.size() && end - t.size() <= kMaxThumbnailOverrun) {
         findings.overrun = std::max(findings.overrun, end - t.size());
       } else {
-        findings.PastTheBlock("the thumbnail reaches past the end of the block");
+        findings.PastTheBlock(
+            UserText("ExifThumbnailPastBlock", "the thumbnail reaches past the end of the block"));
       }
     }
     if (thumbAt && thumbLength) {
@@ -538,7 +555,7 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   for (const Entry& e : ifd0.entries) {
     if (e.tag != kGpsInfoTag) continue;
     if ((e.type != 4 && e.type != 13) || e.count != 1) {
-      Unsafe("its GPSInfo entry is not a single offset");
+      Unsafe(UserText("ExifGpsInfoNotOffset", "its GPSInfo entry is not a single offset"));
     }
     pointer = &e;
     break;
@@ -547,13 +564,13 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   // A GPSInfo offset of 0 points at no GPS IFD: the entry just gets one.
   if (pointer && t.U32(pointer->at + 8) != 0) {
     oldGps = ReadIfd(t, t.U32(pointer->at + 8), "the GPS IFD", true, nullptr);
-    if (!seen.emplace(oldGps->at, oldGps->TableSize()).second) Unsafe("its IFDs form a loop");
+    if (!seen.emplace(oldGps->at, oldGps->TableSize()).second) Unsafe(IfdLoop());
   }
   const std::size_t reach = CheckIfds(t, ifd0, seen, findings);
   // IFD tables that share bytes: a pointer changed here would change another IFD too.
   std::size_t tableEnd = 0;
   for (const auto& [at, size] : seen) {
-    if (at < tableEnd) Unsafe("its IFDs overlap");
+    if (at < tableEnd) Unsafe(UserText("ExifIfdsOverlap", "its IFDs overlap"));
     tableEnd = at + size;
   }
   const std::vector<NewEntry> entries = GpsEntries(t, oldGps ? &*oldGps : nullptr, position);
@@ -575,22 +592,24 @@ TExifEdit Edit(std::string_view jpeg, const TGpsPosition& position) {
   } else {
     // Else the block grows: only when nothing is found past its end, by an offset that would then
     // find the new data instead.
-    if (!findings.pastTheBlock.empty()) {
-      throw Refused("its EXIF block cannot be walked safely (" + findings.pastTheBlock +
-                    ") and it has no unused bytes at its end for the new GPS tags");
+    if (!findings.pastTheBlock.Empty()) {
+      throw Refused{UserText("RefusalExifUnsafeNoRoom",
+                             "its EXIF block cannot be walked safely (%1) and it has no unused "
+                             "bytes at its end for the new GPS tags",
+                             {findings.pastTheBlock})};
     }
     const std::size_t from = tail ? *tail : t.size();
     block = std::string(t.bytes().substr(0, from));
     if (findings.overrun > 0 && from == t.size()) {
       if (segment.end + findings.overrun > jpeg.size()) {
-        Unsafe("the thumbnail reaches past the end of the file");
+        Unsafe(UserText("ExifThumbnailPastFile", "the thumbnail reaches past the end of the file"));
       }
       block.append(jpeg.substr(segment.end, static_cast<std::size_t>(findings.overrun)));
     }
     if (block.size() % 2) block.push_back('\0');
     added = Lay(w, t, ifd0, !pointer, entries, block.size());
     if (6 + block.size() + added.bytes.size() > kMaxSegmentData) {
-      throw Refused("its EXIF segment would pass 65,533 bytes");
+      throw Refused{UserText("RefusalExifTooLarge", "its EXIF segment would pass 65,533 bytes")};
     }
     block += added.bytes;
   }
@@ -621,7 +640,7 @@ TExifEdit WriteGpsInPlace(std::string_view jpeg, const TGpsPosition& position) {
     return Edit(jpeg, position);
   } catch (const Refused& r) {
     TExifEdit edit;
-    edit.refusal = r.what();
+    edit.refusal = r.why;
     return edit;
   }
 }

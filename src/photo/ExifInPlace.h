@@ -16,8 +16,8 @@ namespace geolark {
 // What the in-place edit made of a photo: the whole new photo, or why it was left untouched.
 struct TExifEdit {
   bool written = false;
-  std::string jpeg;     // the new photo, when written
-  std::string refusal;  // why not, when not written ("the EXIF segment would pass ...")
+  std::string jpeg;  // the new photo, when written
+  UserText refusal;  // why not, when not written ("the EXIF segment would pass ...")
 };
 
 // The JPEG with the GPS IFD rewritten: GPSVersionID 2.2.0.0, the two references (an empty letter

@@ -231,9 +231,12 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg) {
 }
 
 std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position,
-                                              std::string* refusal) {
-  auto refuse = [&](const char* reason) -> std::optional<std::string> {
-    if (refusal) *refusal = reason;
+                                              UserText* refusal) {
+  auto refuse = [&]() -> std::optional<std::string> {
+    if (refusal) {
+      *refusal =
+          UserText("RefusalNoReadBack", "its EXIF block does not read back with the new GPS tags");
+    }
     return std::nullopt;
   };
   TExifEdit edit = WriteGpsInPlace(jpeg, position);
@@ -253,10 +256,10 @@ std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsP
         !Near(check->GPSLongitudeDegree, position.Longitude[0]) ||
         !Near(check->GPSLongitudeMinutes, position.Longitude[1]) ||
         !Near(check->GPSLongitudeSeconds, position.Longitude[2])) {
-      return refuse("its EXIF block does not read back with the new GPS tags");
+      return refuse();
     }
   } catch (const std::exception&) {
-    return refuse("its EXIF block does not read back with the new GPS tags");
+    return refuse();
   }
   return std::move(edit.jpeg);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "store/DateTime.h"
+#include "store/UserText.h"
 
 namespace geolark {
 
@@ -53,7 +54,7 @@ std::optional<TExifParams> ReadExifParams(std::string_view jpeg);
 // byte of the photo kept but the pointers to the new GPS IFD and the APP1 length. nullopt, with
 // the reason in `refusal` when given, when the photo is left as it was.
 std::optional<std::string> RewriteGpsPosition(std::string_view jpeg, const TGpsPosition& position,
-                                              std::string* refusal = nullptr);
+                                              UserText* refusal = nullptr);
 
 // The JPEG thumbnail that the EXIF segment carries (IFD1's JPEGInterchangeFormat), as a view into
 // `head`; empty when there is none or it does not lie whole inside `head`. `head` may be only the

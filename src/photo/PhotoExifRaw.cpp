@@ -242,15 +242,16 @@ OpenedRaw OpenRaw(const std::string& path) {
   return raw;
 }
 
-std::unique_ptr<Exiv2::Image> OpenImage(const std::string& pinned, std::string& reason) {
+std::unique_ptr<Exiv2::Image> OpenImage(const std::string& pinned, UserText& reason) {
   exif_library::SetUp();
+  const UserText unknown("RawFormatUnknown", "its format is not one the EXIF library reads");
   Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(pinned));
   if (Exiv2::ImageFactory::getType(*io) == Exiv2::ImageType::none) {
-    reason = "its format is not one the EXIF library reads";
+    reason = unknown;
     return {};
   }
   std::unique_ptr<Exiv2::Image> image(Exiv2::ImageFactory::open(io).release());
-  if (!image) reason = "its format is not one the EXIF library reads";
+  if (!image) reason = unknown;
   return image;
 }
 
@@ -282,7 +283,7 @@ bool IsRawPhotoName(std::string_view path) {
   return std::find(all.begin(), all.end(), extension) != all.end();
 }
 
-std::optional<TExifParams> ReadRawExifParams(const std::string& path, std::string* reason) {
+std::optional<TExifParams> ReadRawExifParams(const std::string& path, UserText* reason) {
   const OpenedRaw raw = OpenRaw(path);
   // A CR3 file's metadata boxes are read on their own: the library's reader of the format walks
   // every box and refuses the whole file for a fault in a picture box, and takes several times
@@ -291,7 +292,7 @@ std::optional<TExifParams> ReadRawExifParams(const std::string& path, std::strin
     if (auto cr3 = ReadCr3(raw.file.get())) return cr3;
   } catch (const std::exception&) {
   }
-  std::string why;
+  UserText why;
   try {
     const auto image = OpenImage(raw.pinned, why);
     if (image) {
@@ -299,7 +300,7 @@ std::optional<TExifParams> ReadRawExifParams(const std::string& path, std::strin
       return exif_library::ParamsOf(image->exifData());
     }
   } catch (const std::exception& e) {
-    why = "the EXIF library cannot read it (" + Complaint(e) + ")";
+    why = UserText("RawUnreadable", "the EXIF library cannot read it (%1)", {Complaint(e)});
   }
   if (reason) *reason = why;
   return std::nullopt;
@@ -342,7 +343,7 @@ std::string RawJpegPreview(const std::string& path, int atLeast) {
       });
       return candidates.empty() ? std::string() : std::move(candidates.front().jpeg);
     }
-    std::string why;
+    UserText why;
     const auto image = OpenImage(raw.pinned, why);
     if (!image) return {};
     image->readMetadata();

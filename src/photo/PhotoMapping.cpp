@@ -53,10 +53,8 @@ TPhotoPlacement TdmGeolark::MapOnePhoto(const std::string& path) {
   std::optional<TExifParams> exif;
   if (IsRawPhotoName(path)) {
     // A raw file is read where its metadata stands, never whole.
-    std::string reason;
-    exif = ReadRawExifParams(path, &reason);
+    exif = ReadRawExifParams(path, &result.refusal);
     if (!exif) {
-      result.refusal = reason;
       result.kind = TPhotoPlacement::Kind::NotReadable;
       return result;
     }
@@ -143,8 +141,7 @@ void TdmGeolark::PhotoGPSMapping(
 TPhotoPlacement TdmGeolark::MapRawOfPair(const std::string& raw, const TPhotoPlacement& jpeg) {
   const bool withJpeg = jpeg.IsPlaced() || jpeg.kind == TPhotoPlacement::Kind::InLog;
   if (!withJpeg) return MapOnePhoto(raw);
-  std::string reason;
-  const std::optional<TExifParams> exif = ReadRawExifParams(raw, &reason);
+  const std::optional<TExifParams> exif = ReadRawExifParams(raw);
   // Only the same capture time makes a pair; else the raw file is a photo of its own.
   if (!exif || ConvertEXIFDateTimeToDateTime(exif->DateTimeOriginal) != jpeg.cameraTime) {
     return MapOnePhoto(raw);
@@ -213,17 +210,11 @@ bool TdmGeolark::WriteGpsFromRecord(const std::string& path, const LogRecord& re
     }
   }
 
-  // A raw file is never written: its position goes into its XMP sidecar. Why the photo's own
-  // data cannot take the position is told as the photo's structure reads (not translated).
-  std::string detail;
-  if (IsRawPhotoName(path)) {
-    const bool written = WriteSidecarPosition(path, position, &detail);
-    if (!written) refuse(detail);
-    return written;
-  }
+  // A raw file is never written: its position goes into its XMP sidecar.
+  if (IsRawPhotoName(path)) return WriteSidecarPosition(path, position, refusal);
   const std::optional<std::string> rewritten =
-      RewriteGpsPosition(ReadPhotoFile(path), position, &detail);
-  if (!rewritten) return refuse(detail);
+      RewriteGpsPosition(ReadPhotoFile(path), position, refusal);
+  if (!rewritten) return false;
   ReplacePhotoFile(path, *rewritten);
   return true;
 }

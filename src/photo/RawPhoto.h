@@ -24,8 +24,7 @@ bool IsRawPhotoName(std::string_view path);
 // the parts that hold metadata, through a descriptor opened for reading only). nullopt, with the
 // reason in `reason` when given, when the library does not read the file's format or the file
 // is damaged. Throws GeolarkError naming the file and the cause when it cannot be opened.
-std::optional<TExifParams> ReadRawExifParams(const std::string& path,
-                                             std::string* reason = nullptr);
+std::optional<TExifParams> ReadRawExifParams(const std::string& path, UserText* reason = nullptr);
 
 // A JPEG picture embedded in a raw file, as bytes: with `atLeast` 0 the largest one (by pixels),
 // else the smallest whose longer side has at least `atLeast` pixels (the largest when none has).

@@ -69,13 +69,16 @@ class Editor {
   Editor(std::string_view text, const std::set<std::string, std::less<>>& names)
       : text_(text), names_(names) {}
 
-  bool Run(std::string& refusal) {
-    if (!IsValidUtf8(text_)) return Fail(refusal, "it is not UTF-8 text");
+  bool Run(UserText& refusal) {
+    if (!IsValidUtf8(text_))
+      return Fail(refusal, UserText("SidecarNotUtf8", "it is not UTF-8 text"));
     for (std::size_t i = 0; i < text_.size(); ++i) {
       const auto c = static_cast<unsigned char>(text_[i]);
       if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-        return Fail(refusal, "it holds a character XML does not allow (byte " + Hex(c) +
-                                 " at offset " + std::to_string(i) + ")");
+        return Fail(refusal,
+                    UserText("SidecarBadCharacter",
+                             "it holds a character XML does not allow (byte %1 at offset %2)",
+                             {Hex(c), std::to_string(i)}));
       }
     }
     std::size_t at = 0;
@@ -91,11 +94,11 @@ class Editor {
       } else if (rest.starts_with("<![CDATA[")) {
         close = "]]>";
       } else if (rest.starts_with("<!")) {
-        return Fail(refusal, "it holds a document type declaration");
+        return Fail(refusal, UserText("SidecarDoctype", "it holds a document type declaration"));
       }
       if (!close.empty()) {
         const std::size_t end = text_.find(close, open + 2);
-        if (end == std::string_view::npos) return Fail(refusal, "it is not well-formed XML");
+        if (end == std::string_view::npos) return Fail(refusal, NotWellFormed());
         at = end + close.size();
         continue;
       }
@@ -105,8 +108,12 @@ class Editor {
         return false;
       }
     }
-    if (!stack_.empty()) return Fail(refusal, "it is not well-formed XML (unclosed elements)");
-    if (rdfEnd_ == std::string_view::npos) return Fail(refusal, "it holds no rdf:RDF element");
+    if (!stack_.empty()) {
+      return Fail(refusal,
+                  UserText("SidecarUnclosed", "it is not well-formed XML (unclosed elements)"));
+    }
+    if (rdfEnd_ == std::string_view::npos)
+      return Fail(refusal, UserText("SidecarNoRdf", "it holds no rdf:RDF element"));
     return true;
   }
 
@@ -142,7 +149,11 @@ class Editor {
     return std::string("0x") + digits[c >> 4] + digits[c & 15];
   }
 
-  static bool Fail(std::string& refusal, const std::string& why) {
+  static UserText NotWellFormed() {
+    return UserText("SidecarNotWellFormed", "it is not well-formed XML");
+  }
+
+  static bool Fail(UserText& refusal, const UserText& why) {
     refusal = why;
     return false;
   }
@@ -173,19 +184,19 @@ class Editor {
     return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
   }
 
-  bool StartTag(std::size_t open, std::size_t& at, std::string& refusal) {
+  bool StartTag(std::size_t open, std::size_t& at, UserText& refusal) {
     Element e;
     e.begin = open;
     std::size_t i = open + 1;
     const std::size_t nameBegin = i;
     while (i < text_.size() && !IsSpace(text_[i]) && text_[i] != '>' && text_[i] != '/') ++i;
     e.name = text_.substr(nameBegin, i - nameBegin);
-    if (e.name.empty()) return Fail(refusal, "it is not well-formed XML");
+    if (e.name.empty()) return Fail(refusal, NotWellFormed());
     bool empty = false;
     for (;;) {
       const std::size_t blank = i;
       while (i < text_.size() && IsSpace(text_[i])) ++i;
-      if (i >= text_.size()) return Fail(refusal, "it is not well-formed XML");
+      if (i >= text_.size()) return Fail(refusal, NotWellFormed());
       if (text_[i] == '>') {
         ++i;
         break;
@@ -195,7 +206,7 @@ class Editor {
         empty = true;
         break;
       }
-      if (i == blank) return Fail(refusal, "it is not well-formed XML");
+      if (i == blank) return Fail(refusal, NotWellFormed());
       Attribute a;
       a.begin = blank;
       const std::size_t an = i;
@@ -205,19 +216,19 @@ class Editor {
       a.name = text_.substr(an, i - an);
       while (i < text_.size() && IsSpace(text_[i])) ++i;
       if (a.name.empty() || i >= text_.size() || text_[i] != '=') {
-        return Fail(refusal, "it is not well-formed XML");
+        return Fail(refusal, NotWellFormed());
       }
       ++i;
       while (i < text_.size() && IsSpace(text_[i])) ++i;
       if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) {
-        return Fail(refusal, "it is not well-formed XML");
+        return Fail(refusal, NotWellFormed());
       }
       const char quote = text_[i];
       const std::size_t end = text_.find(quote, i + 1);
-      if (end == std::string_view::npos) return Fail(refusal, "it is not well-formed XML");
+      if (end == std::string_view::npos) return Fail(refusal, NotWellFormed());
       a.value = text_.substr(i + 1, end - i - 1);
       if (a.value.find('<') != std::string_view::npos) {
-        return Fail(refusal, "it is not well-formed XML");
+        return Fail(refusal, NotWellFormed());
       }
       i = end + 1;
       a.end = i;
@@ -271,16 +282,17 @@ class Editor {
     return Resolve(e, e.name, false) == kRdf && Local(e.name) == "Description";
   }
 
-  bool EndTag(std::size_t open, std::size_t& at, std::string& refusal) {
+  bool EndTag(std::size_t open, std::size_t& at, UserText& refusal) {
     const std::size_t close = text_.find('>', open);
     if (close == std::string_view::npos || stack_.empty()) {
-      return Fail(refusal, "it is not well-formed XML");
+      return Fail(refusal, NotWellFormed());
     }
     std::string_view name = text_.substr(open + 2, close - open - 2);
     while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
     if (name != stack_.back().name) {
-      return Fail(refusal, "it is not well-formed XML (</" + std::string(name) + "> closes <" +
-                               std::string(stack_.back().name) + ">)");
+      return Fail(refusal,
+                  UserText("SidecarWrongClose", "it is not well-formed XML (</%1> closes <%2>)",
+                           {std::string(name), std::string(stack_.back().name)}));
     }
     at = close + 1;
     Element e = std::move(stack_.back());
@@ -318,7 +330,7 @@ bool IsRegularFile(const std::string& path) {
 // The sidecar text checked against the XMP toolkit: it reads the new text with each property
 // set to its value and every other property as the old text had it.
 bool ReadsBack(std::string_view before, const std::string& after,
-               const std::vector<TXmpProperty>& properties, std::string& refusal) {
+               const std::vector<TXmpProperty>& properties, UserText& refusal) {
   std::map<std::string, std::string> old;
   if (!before.empty()) {
     std::string error;
@@ -332,21 +344,23 @@ bool ReadsBack(std::string_view before, const std::string& after,
   std::string error;
   auto now = ReadXmpProperties(after, &error);
   if (!now) {
-    refusal = "the edited sidecar does not read back (" + error + ")";
+    refusal = UserText("SidecarNoReadBack", "the edited sidecar does not read back (%1)", {error});
     return false;
   }
   for (const auto& p : properties) {
     const std::string key = "Xmp.exif." + p.name;
     const auto it = now->find(key);
     if (it == now->end() || !it->second.ends_with(": " + p.value)) {
-      refusal = "the edited sidecar does not read back with " + p.name;
+      refusal = UserText("SidecarNoReadBackWith", "the edited sidecar does not read back with %1",
+                         {p.name});
       return false;
     }
     now->erase(it);
     old.erase(key);
   }
   if (*now != old) {
-    refusal = "the edited sidecar would not keep its other properties";
+    refusal = UserText("SidecarLosesProperties",
+                       "the edited sidecar would not keep its other properties");
     return false;
   }
   return true;
@@ -442,11 +456,11 @@ std::string NewXmpPacket(const std::vector<TXmpProperty>& properties) {
 
 std::optional<std::string> SetXmpProperties(std::string_view packet,
                                             const std::vector<TXmpProperty>& properties,
-                                            std::string* refusal) {
+                                            UserText* refusal) {
   std::set<std::string, std::less<>> names;
   for (const auto& p : properties) names.insert(p.name);
   Editor editor(packet, names);
-  std::string why;
+  UserText why;
   if (!editor.Run(why)) {
     if (refusal) *refusal = why;
     return std::nullopt;
@@ -479,13 +493,13 @@ std::string NewSidecarName(const std::string& rawPath) {
 }
 
 bool WriteSidecarPosition(const std::string& rawPath, const TGpsPosition& position,
-                          std::string* refusal) {
+                          UserText* refusal) {
   const std::vector<TXmpProperty> properties = XmpGpsProperties(position);
-  auto refuse = [&](const std::string& sidecar, const std::string& why) {
+  auto refuse = [&](const std::string& sidecar, const UserText& why) {
     if (refusal) {
       const std::size_t slash = sidecar.rfind('/');
-      *refusal = "its sidecar " + sidecar.substr(slash == std::string::npos ? 0 : slash + 1) +
-                 " cannot be edited safely: " + why;
+      *refusal = UserText("SidecarUnsafe", "its sidecar %1 cannot be edited safely: %2",
+                          {sidecar.substr(slash == std::string::npos ? 0 : slash + 1), why});
     }
     return false;
   };
@@ -493,7 +507,7 @@ bool WriteSidecarPosition(const std::string& rawPath, const TGpsPosition& positi
   if (sidecars.empty()) {
     const std::string name = NewSidecarName(rawPath);
     const std::string packet = NewXmpPacket(properties);
-    std::string why;
+    UserText why;
     if (!ReadsBack({}, packet, properties, why)) return refuse(name, why);
     AtomicFileWriter writer(name, /*syncToDisk=*/false);
     writer.Write(packet);
@@ -504,7 +518,7 @@ bool WriteSidecarPosition(const std::string& rawPath, const TGpsPosition& positi
   std::vector<std::pair<std::string, std::string>> edits;
   for (const auto& sidecar : sidecars) {
     const std::string old = ReadPhotoFile(sidecar, "sidecar");
-    std::string why;
+    UserText why;
     std::optional<std::string> edited = SetXmpProperties(old, properties, &why);
     if (!edited || !ReadsBack(old, *edited, properties, why)) return refuse(sidecar, why);
     edits.emplace_back(sidecar, std::move(*edited));

@@ -40,7 +40,7 @@ std::string NewXmpPacket(const std::vector<TXmpProperty>& properties);
 // cannot be edited safely (not well-formed, a document type, no rdf:RDF).
 std::optional<std::string> SetXmpProperties(std::string_view packet,
                                             const std::vector<TXmpProperty>& properties,
-                                            std::string* refusal = nullptr);
+                                            UserText* refusal = nullptr);
 
 // The sidecars the raw file already has: NAME.EXT.xmp, then NAME.xmp ("xmp" in either letter
 // case); regular files (or links to them) only.
@@ -53,7 +53,7 @@ std::string NewSidecarName(const std::string& rawPath);
 // the reason in `refusal`, when a sidecar cannot be edited safely or does not read back; throws
 // GeolarkError naming the sidecar and the cause when it cannot be read or written.
 bool WriteSidecarPosition(const std::string& rawPath, const TGpsPosition& position,
-                          std::string* refusal = nullptr);
+                          UserText* refusal = nullptr);
 
 // The GPS fields of the raw file's first existing sidecar that holds a position (version,
 // references, degrees, minutes, seconds); nullopt when none does.

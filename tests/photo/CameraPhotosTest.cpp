@@ -116,14 +116,14 @@ TEST(CameraPhotos, OnlyTheGpsTagsChange) {
     SCOPED_TRACE(name);
     ++photos;
     const std::string before = ReadBytes(entry.path());
-    std::string refusal;
+    UserText refusal;
     const auto written = RewriteGpsPosition(before, Position(), &refusal);
     if (refused.count(name)) {
       EXPECT_FALSE(written);
-      EXPECT_EQ(refusal, refused.at(name));
+      EXPECT_EQ(refusal.English(), refused.at(name));
       continue;
     }
-    ASSERT_TRUE(written) << refusal;
+    ASSERT_TRUE(written) << refusal.English();
     const fs::path copy = folder / name;
     WriteBytes(copy, *written);
 
@@ -161,7 +161,7 @@ TEST(CameraPhotos, OnlyTheGpsTagsChange) {
 
     // A second write replaces the GPS IFD of the first instead of adding another.
     const auto again = RewriteGpsPosition(*written, Position(), &refusal);
-    ASSERT_TRUE(again) << refusal;
+    ASSERT_TRUE(again) << refusal.English();
     EXPECT_EQ(again->size(), written->size());
   }
   EXPECT_EQ(photos, 50);
@@ -231,10 +231,10 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
     const TExifEdit edit = WriteGpsInPlace(damaged, Position());
     EXPECT_FALSE(edit.written);
     // Values found past the block would be taken over by data appended there.
-    EXPECT_EQ(edit.refusal.rfind(
+    EXPECT_EQ(edit.refusal.English().rfind(
                   std::string("its EXIF block cannot be walked safely (") + c.reason + ")", 0),
               0u)
-        << edit.refusal;
+        << edit.refusal.English();
   }
   EXPECT_TRUE(WriteGpsInPlace(photo, Position()).written);
   // Found by fuzzing: the thumbnail IFD starts inside IFD0, its next link being the GPSInfo
@@ -248,30 +248,32 @@ TEST(CameraPhotos, UnsafeBlocksAreRefused) {
       "\x10\0\0\0"                        // next IFD at 16, inside IFD0
       "\xFF\xDA\x00\x02\xFF\xD9",
       44);
-  EXPECT_EQ(WriteGpsInPlace(overlapping, Position()).refusal,
+  EXPECT_EQ(WriteGpsInPlace(overlapping, Position()).refusal.English(),
             "its EXIF block cannot be walked safely (its IFDs overlap)");
   // A GPSInfo offset of 0 is no GPS IFD: the entry is pointed at the new one.
   std::string noGps = photo;
   Put32(noGps, 8 + 2 + 12 * 3 + 8, 0);
   const TExifEdit edit = WriteGpsInPlace(noGps, Position());
-  ASSERT_TRUE(edit.written) << edit.refusal;
+  ASSERT_TRUE(edit.written) << edit.refusal.English();
   const auto read = ReadExifParams(edit.jpeg);
   EXPECT_EQ(read->GPSLatitudeRef, "N");
   EXPECT_EQ(read->DateTimeOriginal, "2009:07:14 10:15:30");
-  EXPECT_EQ(WriteGpsInPlace(MakePhoto(shape, false), Position()).refusal, "it has no EXIF segment");
-  EXPECT_EQ(WriteGpsInPlace("GIF89a", Position()).refusal, "it is not a JPEG");
+  EXPECT_EQ(WriteGpsInPlace(MakePhoto(shape, false), Position()).refusal.English(),
+            "it has no EXIF segment");
+  EXPECT_EQ(WriteGpsInPlace("GIF89a", Position()).refusal.English(), "it is not a JPEG");
   // Around the EXIF segment: a second one (readers differ in the one they take), bytes that are
   // no segment, no image data.
   const std::size_t exifEnd =
       4 + ((static_cast<unsigned char>(photo[4]) << 8) | static_cast<unsigned char>(photo[5]));
   std::string twice = photo;
   twice.insert(exifEnd, photo.substr(2, exifEnd - 2));
-  EXPECT_EQ(WriteGpsInPlace(twice, Position()).refusal, "it has more than one EXIF segment");
+  EXPECT_EQ(WriteGpsInPlace(twice, Position()).refusal.English(),
+            "it has more than one EXIF segment");
   std::string junk = photo;
   junk.insert(exifEnd, "junk");
-  EXPECT_EQ(WriteGpsInPlace(junk, Position()).refusal,
+  EXPECT_EQ(WriteGpsInPlace(junk, Position()).refusal.English(),
             "its JPEG segments cannot be walked to the image data");
-  EXPECT_EQ(WriteGpsInPlace(photo.substr(0, exifEnd) + "\xFF\xD9", Position()).refusal,
+  EXPECT_EQ(WriteGpsInPlace(photo.substr(0, exifEnd) + "\xFF\xD9", Position()).refusal.English(),
             "its JPEG segments cannot be walked to the image data");
 }
 
@@ -310,9 +312,9 @@ std::string FillToTheLimit(const std::string& photo) {
   EXPECT_LE(length - 2, 65533u);
   EXPECT_EQ(ReadExifParams(last)->GPSLatitudeRef, "N");
   const std::string over = Padded(photo, data, kFill);
-  std::string refusal;
+  UserText refusal;
   EXPECT_FALSE(RewriteGpsPosition(over, Position(), &refusal));
-  EXPECT_EQ(refusal, "its EXIF segment would pass 65,533 bytes");
+  EXPECT_EQ(refusal.English(), "its EXIF segment would pass 65,533 bytes");
   return over;
 }
 
@@ -430,14 +432,14 @@ TEST(CameraPhotos, RealCameraLayouts) {
     const std::string before = c.change(ReadBytes(kCameras / c.photo));
     const fs::path was = folder / "before.jpg", now = folder / "after.jpg";
     WriteBytes(was, before);
-    std::string refusal;
+    UserText refusal;
     const auto written = RewriteGpsPosition(before, Position(), &refusal);
     if (c.refusal) {
       EXPECT_FALSE(written);
-      EXPECT_EQ(refusal, c.refusal);
+      EXPECT_EQ(refusal.English(), c.refusal);
       continue;
     }
-    ASSERT_TRUE(written) << refusal;
+    ASSERT_TRUE(written) << refusal.English();
     WriteBytes(now, *written);
     const Cut cutWas = CutJpeg(before), cutNow = CutJpeg(*written);
     EXPECT_EQ(cutNow.segments, cutWas.segments);
@@ -451,7 +453,7 @@ TEST(CameraPhotos, RealCameraLayouts) {
     EXPECT_EQ(tags, old);
     // A second write fits where the first went.
     const auto again = RewriteGpsPosition(*written, Position(), &refusal);
-    ASSERT_TRUE(again) << refusal;
+    ASSERT_TRUE(again) << refusal.English();
     EXPECT_EQ(again->size(), written->size());
   }
 }

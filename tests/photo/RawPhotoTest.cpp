@@ -68,13 +68,13 @@ TEST(RawPhoto, CaptureTimePerFormat) {
     const std::string path = (kRaw / c.file).string();
     EXPECT_TRUE(IsRawPhotoName(path));
     const std::string before = ReadBytes(path);
-    std::string reason;
+    UserText reason;
     const auto params = ReadRawExifParams(path, &reason);
     if (*c.dateTimeOriginal == 0) {
       EXPECT_FALSE(params);
-      EXPECT_EQ(reason, "its format is not one the EXIF library reads");
+      EXPECT_EQ(reason.English(), "its format is not one the EXIF library reads");
     } else {
-      ASSERT_TRUE(params) << reason;
+      ASSERT_TRUE(params) << reason.English();
       EXPECT_TRUE(params->HasExif);
       EXPECT_EQ(params->DateTimeOriginal, c.dateTimeOriginal);
       EXPECT_TRUE(params->GPSLatitudeRef.empty());
@@ -100,10 +100,10 @@ TEST(RawPhoto, UnreadableFiles) {
   const std::string cut = ReadBytes(kRaw / "Nikon.nef").substr(0, 300);
   WriteBytes(folder / "cut.nef", cut);
   WriteBytes(folder / "text.cr2", "not a raw file at all");
-  std::string reason;
+  UserText reason;
   EXPECT_FALSE(ReadRawExifParams((folder / "text.cr2").string(), &reason));
-  EXPECT_FALSE(reason.empty());
-  reason.clear();
+  EXPECT_FALSE(reason.Empty());
+  reason = {};
   const auto params = ReadRawExifParams((folder / "cut.nef").string(), &reason);
   EXPECT_TRUE(!params || params->DateTimeOriginal.empty());
   EXPECT_TRUE(RawJpegPreview(missing).empty());
@@ -184,8 +184,8 @@ TEST_F(SidecarTest, NewSidecarBesideEachRawFile) {
     struct stat st {};
     ::stat(raw.c_str(), &st);
     const auto mtime = st.st_mtim;
-    std::string refusal;
-    ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), &refusal)) << refusal;
+    UserText refusal;
+    ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), &refusal)) << refusal.English();
     EXPECT_EQ(ReadBytes(raw), before);
     ::stat(raw.c_str(), &st);
     EXPECT_EQ(st.st_mtim.tv_sec, mtime.tv_sec);
@@ -208,7 +208,7 @@ TEST_F(SidecarTest, NewSidecarBesideEachRawFile) {
     EXPECT_DOUBLE_EQ(read->GPSLatitudeMinutes, 48);
     EXPECT_EQ(read->GPSVersion, "2.2.0.0");
     // A second write replaces the position: one of each property.
-    ASSERT_TRUE(WriteSidecarPosition(raw, Hongkong(), &refusal)) << refusal;
+    ASSERT_TRUE(WriteSidecarPosition(raw, Hongkong(), &refusal)) << refusal.English();
     const auto again = ExifTool(sidecar, "-u");
     EXPECT_NEAR(Number(again, "XMP-exif:GPSLatitude"), 22.306, 1e-9);
     EXPECT_NEAR(Number(again, "XMP-exif:GPSLongitude"), 114.1750333333333, 1e-9);
@@ -250,8 +250,8 @@ TEST_F(SidecarTest, ExistingSidecarsKeepEveryProperty) {
     const auto oldProps = ReadXmpProperties(old);
     ASSERT_TRUE(oldProps);
     auto oldTags = ExifTool(folder / c.as, "-u");
-    std::string refusal;
-    ASSERT_TRUE(WriteSidecarPosition(raw.string(), Hongkong(), &refusal)) << refusal;
+    UserText refusal;
+    ASSERT_TRUE(WriteSidecarPosition(raw.string(), Hongkong(), &refusal)) << refusal.English();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
     const std::string now = ReadBytes(folder / c.as);
     // Cut the added description out: the old text comes back byte for byte.
@@ -297,8 +297,8 @@ TEST_F(SidecarTest, GpsPropertiesReplacedWhereverTheyStand) {
       "</x:xmpmeta>\r\n"
       "<?xpacket end='w'?>";
   WriteBytes(folder_ / "a.xmp", old);
-  std::string refusal;
-  ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), &refusal)) << refusal;
+  UserText refusal;
+  ASSERT_TRUE(WriteSidecarPosition(raw, Santiago(), &refusal)) << refusal.English();
   const std::string now = ReadBytes(folder_ / "a.xmp");
   const auto props = ReadXmpProperties(now);
   ASSERT_TRUE(props) << now;
@@ -352,11 +352,11 @@ TEST_F(SidecarTest, SidecarsThatCannotBeEditedStayAsTheyAre) {
     // The other sidecar is valid, and stays untouched too.
     WriteBytes(folder / "x.dng.xmp", good);
     WriteBytes(folder / "x.xmp", c.text);
-    std::string refusal;
+    UserText refusal;
     EXPECT_FALSE(WriteSidecarPosition(raw.string(), Hongkong(), &refusal));
-    EXPECT_NE(refusal.find("its sidecar x.xmp cannot be edited safely"), std::string::npos)
-        << refusal;
-    EXPECT_NE(refusal.find(c.why), std::string::npos) << refusal;
+    const std::string text = refusal.English();
+    EXPECT_NE(text.find("its sidecar x.xmp cannot be edited safely"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
     EXPECT_EQ(ReadBytes(folder / "x.xmp"), c.text);
     EXPECT_EQ(ReadBytes(folder / "x.dng.xmp"), good);
     EXPECT_FALSE(ReadSidecarGps(raw.string()));

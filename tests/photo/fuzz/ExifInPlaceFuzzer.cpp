@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view in(reinterpret_cast<const char*>(data), size);
   const geolark::TExifEdit edit = geolark::WriteGpsInPlace(in, Position());
   if (!edit.written) {
-    CHECK(!edit.refusal.empty());
+    CHECK(!edit.refusal.Empty());
     return 0;
   }
   const std::string& out = edit.jpeg;
