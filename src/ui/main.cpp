@@ -56,6 +56,12 @@ int main(int argc, char** argv) {
                  "are not set). Start Geolark in a desktop session, or use geolark-cli.\n");
     return 1;
   }
+  // The map page's names (its markers, its controls, the map's description) reach a screen reader
+  // only through the web engine's accessibility tree, which Qt WebEngine does not build on Linux
+  // unless this is set (a setting of the user's own is kept). The engine builds the tree only
+  // while Qt's accessibility is active, that is while an assistive technology uses the bus.
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
   // The map view's web engine shares its drawing contexts with the window.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);

@@ -97,11 +97,6 @@ def main():
     ok = probe.wait_until(lambda: "checked" in funnel.states or "pressed" in funnel.states, 5)
     check("the funnel tells it is on", bool(ok), str(funnel.states))
 
-    # No invisible top-level frame.
-    hidden = [f"{w.role} '{w.name}'" for w in app.windows(visible_only=False)
-              if "visible" not in w.states and w.role == "frame"]
-    check("no invisible top-level frame", not hidden, ", ".join(hidden))
-
     # Tab leaves the grid; Shift+Tab comes back.
     def focused():
         for node in win.walk():
@@ -120,6 +115,36 @@ def main():
     after = focused()
     check("Tab leaves the grid", before is not None and after is not None and
           after.role not in ("table", "table cell"), f"{before} -> {after}")
+
+    # The map page inside the window's web view: its region with the text alternative, its
+    # markers and its controls, as the web engine publishes them on the bus.
+    win.find("push button", "Google Map").do("click")
+    try:
+        region = win.find(None, "Map of the journey", timeout=30)
+        check("the map page is on the bus as 'Map of the journey'", True)
+        check("the map has a text alternative (journey, start, end, photos)",
+              all(k in region.description for k in ("Journey from", "Start of the journey",
+                                                     "End of the journey", "photo")),
+              region.description)
+        for role, name in [("push button", r"Start of the journey, .+"),
+                           ("push button", r"End of the journey, .+"),
+                           ("push button", "Zoom in"), ("push button", "Zoom out"),
+                           ("push button", "Whole journey")]:
+            try:
+                node = region.find(role, name, timeout=5)
+                check(f"map {role} '{node.name}' found", True)
+            except probe.ProbeError as e:
+                check(f"map {role} '{name}' found", False, str(e).splitlines()[0])
+        whole = region.find("push button", "Whole journey")
+        check("'Whole journey' offers an action", bool(whole.actions), str(whole.actions))
+    except probe.ProbeError as e:
+        check("the map page is on the bus as 'Map of the journey'", False,
+              str(e).splitlines()[0])
+
+    # No invisible top-level frame.
+    hidden = [f"{w.role} '{w.name}'" for w in app.windows(visible_only=False)
+              if "visible" not in w.states and w.role == "frame"]
+    check("no invisible top-level frame", not hidden, ", ".join(hidden))
 
     if os.environ.get("SHOT"):
         probe.screenshot(os.environ["SHOT"])
