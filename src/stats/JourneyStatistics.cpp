@@ -123,8 +123,9 @@ void TJourneyStatistics::Add(const LogRecord& r, const LogRecord* predecessor, d
     if (speed > 0) {
       ++MovedSeconds;
       ++MovingCount;
-      const double h = TimeSpendInHour(MovingCount);
-      if (h > 0) AverageSpeed = static_cast<std::int64_t>(std::trunc(TotalDistance / h));
+      // The average is the distance so far over the moving hours at the last moving record:
+      // Finish forms it from the distance kept here.
+      DistanceAtLastMove = TotalDistance;
     }
     PreviousTime = r.dateTime;
   }
@@ -136,6 +137,8 @@ void TJourneyStatistics::Add(const LogRecord& r, const LogRecord* predecessor, d
 }
 
 void TJourneyStatistics::Finish() {
+  const double h = TimeSpendInHour(MovingCount);
+  if (h > 0) AverageSpeed = static_cast<std::int64_t>(std::trunc(DistanceAtLastMove / h));
   // The time texts depend only on the totals: formed once here rather than at every record.
   if (TripCounted) TotalTripTimeText = TimeSpend(TotalTripTime());
   if (MovedSeconds > 0) MovedTimeText = TimeSpend(MovedTime());

@@ -48,10 +48,12 @@ struct TJourneyStatistics {
   // the kilometres between the two (NaN until computed): a re-filtering then computes each step
   // of the log once, with the same result.
   void Add(const LogRecord& record, const LogRecord* predecessor, double* stepKm);
-  // Ends a pass: forms the time texts and rounds the total distance to 2 decimals, halves to even.
+  // Ends a pass: forms the average speed and the time texts and rounds the total distance to 2
+  // decimals, halves to even.
   void Finish();
 
-  bool TripCounted = false;  // a time step was added
+  bool TripCounted = false;            // a time step was added
+  long double DistanceAtLastMove = 0;  // TotalDistance when the last moving record was added
 };
 
 struct SummaryLine {
