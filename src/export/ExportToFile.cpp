@@ -11,6 +11,7 @@
 #include "store/AtomicFileWriter.h"
 #include "store/DataModuleGeolark.h"
 #include "store/TextForms.h"
+#include "store/VectorState.h"
 
 namespace geolark {
 
@@ -154,6 +155,7 @@ void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileN
 
 void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
   if (format < 1 || format > 5) return;
+  ClearUpperVectorState();
   // BASE names a file: "dir/" would give the hidden file "dir/.gpx".
   const std::size_t slash = baseFileName.rfind('/');
   const std::string_view last = std::string_view(baseFileName).substr(slash + 1);

@@ -11,6 +11,7 @@
 #include "store/DataModuleGeolark.h"
 #include "store/SafeFile.h"
 #include "store/TextForms.h"
+#include "store/VectorState.h"
 
 namespace geolark {
 
@@ -32,6 +33,7 @@ bool CopyFileBeside(const std::string& from, const std::string& to) {
 void TdmGeolark::MakeGoogleMap(IMapPageHost& host) {
   TLogDataSet& ds = CDSGeolark;
   if (!ds.Active() || ds.IsEmpty()) return;
+  ClearUpperVectorState();
   const std::string folder = host.StartFolder();
   // A MapsBase the page cannot hold is refused before anything is touched.
   const std::string mapsBase = EffectiveMapsBase(Settings);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "store/TextForms.h"
+#include "store/VectorState.h"
 
 namespace geolark {
 
@@ -91,6 +92,7 @@ bool TdmGeolark::CDSGeolarkFilterRecord(const LogRecord& r) const {
 
 void TdmGeolark::LogFiltering() {
   if (!CDSGeolark.Active()) return;
+  ClearUpperVectorState();
   ResetParameters();
   CDSGeolark.DisableControls();
   const auto pass = [this](const LogRecord& r) { return CDSGeolarkFilterRecord(r); };
@@ -122,6 +124,7 @@ void TdmGeolark::FillStepMemo() {
   const std::size_t n = CDSGeolark.TotalCount();
   memo.assign(n, std::numeric_limits<double>::quiet_NaN());
   auto fill = [this, &memo](std::size_t from, std::size_t to) {
+    ClearUpperVectorState();
     for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
       const LogRecord& a = CDSGeolark.OrderedRecord(i - 1);
       const LogRecord& b = CDSGeolark.OrderedRecord(i);

@@ -20,6 +20,7 @@
 
 #include "store/SafeFile.h"
 #include "store/TextForms.h"
+#include "store/VectorState.h"
 
 namespace geolark {
 
@@ -348,6 +349,7 @@ class PassedTextRelease {
 // Parses `content` into `data`, with room for `records` records (counted when 0); returns the
 // number of the line after it. With `release`, the text's pages go back as they are passed.
 std::size_t ParsePart(std::string_view content, LogData& data, std::size_t records, bool release) {
+  ClearUpperVectorState();
   data.records.reserve(records > 0 ? records : CountFilledLines(content));
   NavParser parser(data);
   if (!release) {

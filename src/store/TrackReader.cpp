@@ -10,6 +10,7 @@
 
 #include "stats/JourneyStatistics.h"
 #include "store/TextForms.h"
+#include "store/VectorState.h"
 #include "store/XmlReader.h"
 
 namespace geolark {
@@ -336,6 +337,7 @@ const ITrackReader* ChooseReader(std::string_view head, const std::string& fileN
 
 LogData ReadTrack(const ITrackReader& reader, ByteSource& source, int timeZoneHours,
                   TLoadReport& report) {
+  ClearUpperVectorState();
   TrackBuilder builder(timeZoneHours);
   reader.Read(source, builder);
   report = TLoadReport{};
