@@ -1,5 +1,9 @@
 // Loading and filtering benchmark: LoadNav plus the first LogFiltering (all named modes, with the
 // statistics) against a bare split-and-parse loop over the same file, then re-filterings.
+// The load and the floor each run in a fresh process of their own, as a log is opened by a newly
+// started program: in one process, whichever ran second would find the allocator's state (its
+// mmap threshold, pages already faulted in) left by the other, and the floor's time moved by a
+// quarter with what the store had freed before it.
 #include <sys/resource.h>
 
 #include <charconv>
@@ -96,6 +100,35 @@ long PeakBytesOfLoad(const char* self, const std::string& file) {
   return bytes;
 }
 
+// One timed run of `kind` in this process: "floor" (the bare loop), "load" (LoadNav) or "first"
+// (LoadNav and the first filtering). Prints the wall and processor seconds.
+int RunOnce(const std::string& kind, const std::string& file) {
+  std::size_t sink = 0;
+  bench::Timing t;
+  if (kind == "floor") {
+    t = bench::Time([&] { sink = BareLoad(file); });
+  } else {
+    TdmGeolark dm;
+    t = bench::Time([&] {
+      dm.LoadNav(file);
+      if (kind == "first") dm.SelectAllModes();
+      sink = dm.CDSGeolark.TotalCount();
+    });
+  }
+  std::printf("%.6f %.6f\n", t.wall, t.cpu);
+  return sink > 0 ? 0 : 1;
+}
+
+bench::Timing TimeInFreshProcess(const char* self, const char* kind, const std::string& file) {
+  const std::string command = std::string("'") + self + "' --once " + kind + " '" + file + "'";
+  bench::Timing t;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return t;
+  if (std::fscanf(pipe, "%lf %lf", &t.wall, &t.cpu) != 2) t = bench::Timing{};
+  pclose(pipe);
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,11 +136,14 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", PeakOfThisProcess(argv[2]));
     return 0;
   }
+  if (argc == 4 && std::string(argv[1]) == "--once") return RunOnce(argv[2], argv[3]);
   const std::string outDir = argc > 1 ? argv[1] : "bench/out";
   std::filesystem::create_directories(outDir);
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   std::printf("allocator: glibc malloc, GLIBC_TUNABLES=%s\n", tunables ? tunables : "(unset)");
-  std::printf("best of 3 alternating runs; processor time (all threads) beside wall time\n");
+  std::printf(
+      "best of 3 alternating runs, each in a fresh process; processor time (all threads) beside "
+      "wall time\n");
   std::printf("%9s %7s %8s %8s %8s %10s %8s %7s %7s %9s %10s %8s %10s\n", "points", "MB", "floor s",
               "cpu s", "load s", "load+flt s", "cpu s", "ratio", "cpu", "range ms", "journey ms",
               "all ms", "bytes/rec");
@@ -115,18 +151,16 @@ int main(int argc, char** argv) {
     const std::string file = outDir + "/log_" + std::to_string(points) + ".nav";
     if (!std::filesystem::exists(file)) bench::GenerateNavFile({points}, file);
     const double mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
-    std::size_t sink = 0;
-    TdmGeolark dm;
     // Measured alternately with the floor, so that other load on the machine hits both alike.
     bench::Timing floor, load, loadOnly;
     for (int i = 0; i < 3; ++i) {
-      floor.Add(bench::Time([&] { sink += BareLoad(file); }));
-      loadOnly.Add(bench::Time([&] { dm.LoadNav(file); }));
-      load.Add(bench::Time([&] {
-        dm.LoadNav(file);
-        dm.SelectAllModes();
-      }));
+      floor.Add(TimeInFreshProcess(argv[0], "floor", file));
+      loadOnly.Add(TimeInFreshProcess(argv[0], "load", file));
+      load.Add(TimeInFreshProcess(argv[0], "first", file));
     }
+    TdmGeolark dm;
+    dm.LoadNav(file);
+    dm.SelectAllModes();
     // A range over the middle third of the log, then one journey, then all modes again.
     const DateTime first = dm.CDSGeolark.OrderedRecord(0).dateTime;
     const DateTime last = dm.CDSGeolark.OrderedRecord(dm.CDSGeolark.TotalCount() - 1).dateTime;
@@ -143,7 +177,7 @@ int main(int argc, char** argv) {
                 points, mb, floor.wall, floor.cpu, loadOnly.wall, load.wall, load.cpu,
                 load.wall / floor.wall, load.cpu / floor.cpu, range, oneJourney, all,
                 static_cast<double>(peak) / static_cast<double>(points));
-    if (sink == 0) return 1;
+    if (dm.CDSGeolark.TotalCount() == 0) return 1;
   }
   return 0;
 }
