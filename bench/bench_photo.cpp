@@ -6,6 +6,9 @@
 // README for the command.
 //
 //   bench_photo GEOLARK_CLI [WORKDIR] [ROUNDS]
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -279,14 +282,22 @@ int main(int argc, char** argv) {
       {"altitude and time tags", {0, false, false, true}},
       {"all four on", {7, true, true, true}},
   };
+  // Differences of a few per cent on a pass of some 30 ms: more rounds than the comparisons above,
+  // and the photos in memory (/dev/shm) where there is such a folder, so that the file system's
+  // own journal and write-back, which no option changes, do not drown them.
+  const int optionRounds = std::max(rounds, 15);
+  const fs::path optionsDir =
+      fs::is_directory("/dev/shm")
+          ? fs::path("/dev/shm") / ("geolark-bench-" + std::to_string(::getpid()))
+          : work / "options";
   std::vector<double> bestOption(std::size(options), 1e9);
-  for (int r = 0; r < rounds; ++r) {
+  for (int r = 0; r < optionRounds; ++r) {
     for (std::size_t k = 0; k < std::size(options); ++k) {
       const std::size_t o = (k + static_cast<std::size_t>(r)) % std::size(options);
       // Fresh files each run: photos written over the files of the run before would leave their
       // write-back to the run measured.
-      fs::remove_all(work / "options");
-      const auto photos = MakePhotos(work / "options", base);
+      fs::remove_all(optionsDir);
+      const auto photos = MakePhotos(optionsDir, base);
       geolark::TdmGeolark dm;
       dm.PhotoOptions = options[o].options;
       dm.LoadNav((work / "sparse.nav").string());
@@ -299,7 +310,10 @@ int main(int argc, char** argv) {
       bestOption[o] = std::min(bestOption[o], t);
     }
   }
-  std::printf("\nthe pass in process with the photo time options, best of %d rounds:\n", rounds);
+  fs::remove_all(optionsDir);
+  std::printf(
+      "\nthe pass in process with the photo time options, best of %d rounds (photos in %s):\n",
+      optionRounds, optionsDir.parent_path().c_str());
   for (std::size_t o = 0; o < std::size(options); ++o) {
     std::printf("  %-28s %8.3f s  %6.2f ms/photo  %+5.1f%% (target <= +20%%)\n", options[o].name,
                 bestOption[o], bestOption[o] * 1000 / kPhotos,
