@@ -38,8 +38,8 @@ class WalkGuard {
 
 // Answers the number of records written.
 std::size_t WriteLines(const TLogDataSet& log, int interval, LineFormat format,
-                       const std::string& fileName) {
-  AtomicFileWriter file(fileName);
+                       const std::string& fileName, bool syncToDisk) {
+  AtomicFileWriter file(fileName, syncToDisk);
   std::string out;
   out.reserve(kChunk + 4096);
   const std::size_t count = log.RecordCount();
@@ -60,10 +60,10 @@ std::size_t WriteLines(const TLogDataSet& log, int interval, LineFormat format,
   return written;
 }
 
-void WriteGpx(const TLogDataSet& log, int interval, const std::string& fileName) {
+void WriteGpx(const TLogDataSet& log, int interval, const std::string& fileName, bool syncToDisk) {
   const std::size_t count = log.RecordCount();
   TGPX gpx(GpxTrackName(count > 0 ? log.ViewRecord(0).dateTime : kNullDateTime));
-  gpx.StreamTo(fileName);
+  gpx.StreamTo(fileName, syncToDisk);
   gpx.PlainTexts = true;  // numbers and dates only
   for (std::size_t i = 0; i < count; ++i) {
     const LogRecord& r = log.ViewRecord(i);
@@ -88,9 +88,9 @@ void WriteGpx(const TLogDataSet& log, int interval, const std::string& fileName)
   gpx.SaveToFile(fileName);
 }
 
-void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName) {
+void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName, bool syncToDisk) {
   // The sentences go to the file in pieces rather than as one list at the end.
-  AtomicFileWriter file(fileName);
+  AtomicFileWriter file(fileName, syncToDisk);
   TNMEA nmea;
   std::string text;
   const auto number = [](const LogRecord& r, std::uint8_t nullBit,
@@ -125,10 +125,10 @@ void WriteNmea(const TLogDataSet& log, int interval, const std::string& fileName
 }
 
 void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileName,
-              const std::string& fileName) {
+              const std::string& fileName, bool syncToDisk) {
   // The document is named after the chosen file without its extension, at most 255 characters.
   TKML kml(std::string(CutAtCharacter(baseFileName, 255)));
-  kml.StreamTo(fileName);
+  kml.StreamTo(fileName, syncToDisk);
   kml.PlainTexts = true;  // numbers only
   const std::size_t count = log.RecordCount();
   kml.ReservePoints(count / static_cast<std::size_t>(std::max(interval, 1)) + 1);
@@ -153,7 +153,7 @@ void WriteKml(const TLogDataSet& log, int interval, const std::string& baseFileN
 
 }  // namespace
 
-void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
+void TdmGeolark::ExportToFile(int format, const std::string& baseFileName, bool syncToDisk) {
   if (format < 1 || format > 5) return;
   ClearUpperVectorState();
   // BASE names a file: "dir/" would give the hidden file "dir/.gpx".
@@ -171,21 +171,22 @@ void TdmGeolark::ExportToFile(int format, const std::string& baseFileName) {
   switch (format) {
     case 1:
       // A nav file that holds every record of the log holds all of its changes too.
-      if (WriteLines(CDSGeolark, interval, LineFormat::Nav, fileName) == CDSGeolark.TotalCount()) {
+      if (WriteLines(CDSGeolark, interval, LineFormat::Nav, fileName, syncToDisk) ==
+          CDSGeolark.TotalCount()) {
         CDSGeolark.MarkSaved();
       }
       break;
     case 2:
-      WriteLines(CDSGeolark, interval, LineFormat::Csv, fileName);
+      WriteLines(CDSGeolark, interval, LineFormat::Csv, fileName, syncToDisk);
       break;
     case 3:
-      WriteGpx(CDSGeolark, interval, fileName);
+      WriteGpx(CDSGeolark, interval, fileName, syncToDisk);
       break;
     case 4:
-      WriteNmea(CDSGeolark, interval, fileName);
+      WriteNmea(CDSGeolark, interval, fileName, syncToDisk);
       break;
     case 5:
-      WriteKml(CDSGeolark, interval, baseFileName, fileName);
+      WriteKml(CDSGeolark, interval, baseFileName, fileName, syncToDisk);
       break;
     default:
       break;

@@ -91,7 +91,7 @@ int CmdMap(Args args) {
   const std::string folder = PageFolder(args[1]);
   CliMapHost host(folder, width, height);
   dm.MakeGoogleMap(host);
-  dm.ExportToFile(3, folder + "/gmap");
+  dm.ExportToFile(3, folder + "/gmap", false);
   PrintOut("%s\n", MapURL(folder).c_str());
   return 0;
 }

@@ -210,7 +210,8 @@ void TGMap::WriteMapFooter(std::int32_t width, std::int32_t height) {
     text += l;
     text += "\r\n";
   }
-  WriteFileAtomically(PageFolder + "/" + std::string(kMapPageName), text);
+  // The page is made anew at every showing: renamed into place whole, not flushed to disk.
+  WriteFileAtomically(PageFolder + "/" + std::string(kMapPageName), text, false);
 }
 
 }  // namespace geolark

@@ -123,8 +123,8 @@ void AtomicFileWriter::Commit() {
   }
 }
 
-void WriteFileAtomically(const std::string& fileName, std::string_view content) {
-  AtomicFileWriter writer(fileName);
+void WriteFileAtomically(const std::string& fileName, std::string_view content, bool syncToDisk) {
+  AtomicFileWriter writer(fileName, syncToDisk);
   writer.Write(content);
   writer.Commit();
 }

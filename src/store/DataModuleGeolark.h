@@ -102,7 +102,8 @@ class TdmGeolark {
 
   // Track export (src/export): writes the view to baseFileName + the format's extension
   // (1 nav, 2 csv, 3 gpx, 4 nmea, 5 kml); the file is written completely or not at all.
-  void ExportToFile(int format, const std::string& baseFileName);
+  // `syncToDisk` false leaves the flush to disk out (the map page's track, made anew each time).
+  void ExportToFile(int format, const std::string& baseFileName, bool syncToDisk = true);
   // Writes every record of the log (whatever the selection, in time order) to `fileName` as a
   // nav file, completely or not at all, and marks the log saved.
   void SaveLogAsNav(const std::string& fileName);

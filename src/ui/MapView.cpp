@@ -207,7 +207,8 @@ void TMapView::ShowGoogleMap() {
     if (!ConnectToInternet()) return;
     const QString folder = main_.StartFolder();
     if (!QFileInfo::exists(folder + "/gmap.html")) return;
-    dm.ExportToFile(3, (folder + "/gmap").toStdString());
+    // The page's track, made anew at every showing: renamed into place whole, not flushed.
+    dm.ExportToFile(3, (folder + "/gmap").toStdString(), false);
     main_.dbgrd1->ShowCurrentRecord();
     MapURL = QString::fromStdString(geolark::MapURL(folder.toStdString()));
     // A load always fetches the page anew, also when the address is the one shown.
